@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "startup/host_runtime.hpp"
-#include "startup/symbol_table.hpp"
+#include "core/symbol_table.hpp"
 
 extern char** environ;
 

@@ -7,10 +7,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-bash scripts/setup.sh
-
 jobs=$(nproc)
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+# Hit the cache from any checkout folder: paths under the checkout become
+# relative, and the working folder is not part of the key.
+export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
 export CTEST_OUTPUT_ON_FAILURE=1
 fuzz_seconds=${TRELM_FUZZ_SECONDS:-30}
 
@@ -19,18 +21,32 @@ configure() {  # DIR EXTRA-ARGS...
   cmake -S "$root" -B "$dir" -G Ninja -DTRELM_WERROR=ON "$@" >/dev/null
 }
 
-echo "== release build and tests"
+started=$SECONDS
+stage_started=$SECONDS
+stage() {  # NAME: ends the previous stage with its time, starts the next
+  if [ -n "${stage_name:-}" ]; then
+    echo "== ${stage_name}: $((SECONDS - stage_started)) s"
+  fi
+  stage_name=$1
+  stage_started=$SECONDS
+  [ -z "$1" ] || echo "== $1"
+}
+
+stage "setup"
+bash scripts/setup.sh
+
+stage "release build and tests"
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 xvfb-run -a ctest --test-dir build -j "$jobs" --timeout 300
 
-echo "== sanitizer build and tests"
+stage "sanitizer build and tests"
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DTRELM_SANITIZE=ON -DTRELM_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   xvfb-run -a ctest --test-dir build-asan -j "$jobs" --timeout 600
 
-echo "== fuzzing (${fuzz_seconds}s per target)"
+stage "fuzzing (${fuzz_seconds}s per target)"
 CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELM_FUZZ=ON \
   -DBUILD_TESTING=OFF -DTRELM_BENCH=OFF
 cmake --build build-fuzz -j "$jobs" --target trelm-fuzz-module
@@ -39,4 +55,5 @@ cp build/tests/modules/*.tbm "$corpus"/
 ./build-fuzz/tests/fuzz/trelm-fuzz-module -max_total_time="$fuzz_seconds" -max_len=4096 "$corpus" \
   2>&1 | tail -n 3
 rm -rf "$corpus"
-echo "== all done"
+stage ""
+echo "== all done in $((SECONDS - started)) s"

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "startup/declaration.hpp"
+#include "core/declaration.hpp"
 #include "startup/libraries.hpp"
-#include "startup/symbol_registry.hpp"
+#include "core/symbol_registry.hpp"
 
 namespace {
 

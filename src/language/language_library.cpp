@@ -5,8 +5,8 @@
 #include "language/object_stats.hpp"
 #include "language/runtime_string.hpp"
 #include "language/string_routines.hpp"
-#include "startup/runtime_error.hpp"
-#include "startup/symbol_registry.hpp"
+#include "core/runtime_error.hpp"
+#include "core/symbol_registry.hpp"
 
 namespace trelm {
 

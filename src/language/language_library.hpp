@@ -2,7 +2,7 @@
 // language grows, arrays, objects and DATA), and the RuntimeStats command.
 #pragma once
 
-#include "startup/libraries.hpp"
+#include "core/command_library.hpp"
 
 namespace trelm {
 

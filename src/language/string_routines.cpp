@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "startup/symbol_registry.hpp"
+#include "core/symbol_registry.hpp"
 
 namespace trelm {
 

@@ -4,8 +4,8 @@
 #include "platform/key_numbers.hpp"
 #include "platform/process_launch.hpp"
 #include "platform/system_properties.hpp"
-#include "startup/debug_host.hpp"
-#include "startup/text.hpp"
+#include "core/debug_host.hpp"
+#include "core/text.hpp"
 
 #include <SDL.h>
 

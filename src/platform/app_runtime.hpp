@@ -3,7 +3,7 @@
 // Everything but the three post...Request operations belongs to the main thread.
 #pragma once
 
-#include "startup/runtime_error.hpp"
+#include "core/runtime_error.hpp"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "startup/executable_memory.hpp"
+#include "core/executable_memory.hpp"
 
 #include <sys/mman.h>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "startup/module_boundary.hpp"
+#include "core/module_boundary.hpp"
 
 namespace trelm {
 

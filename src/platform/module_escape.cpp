@@ -1,4 +1,4 @@
-#include "startup/module_boundary.hpp"
+#include "core/module_boundary.hpp"
 
 #include <csetjmp>
 #include <cstdio>

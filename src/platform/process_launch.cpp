@@ -1,6 +1,6 @@
 #include "platform/process_launch.hpp"
 
-#include "startup/text.hpp"
+#include "core/text.hpp"
 
 #include <cerrno>
 #include <csignal>

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "startup/debug_host.hpp"
+#include "core/debug_host.hpp"
 
 namespace trelm {
 

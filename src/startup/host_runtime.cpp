@@ -3,7 +3,7 @@
 #include "startup/libraries.hpp"
 #include "startup/run.hpp"
 #include "startup/run_requests.hpp"
-#include "startup/symbol_table.hpp"
+#include "core/symbol_table.hpp"
 
 namespace trelm {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "language/language_library.hpp"
-#include "startup/symbol_registry.hpp"
+#include "core/symbol_registry.hpp"
 #include "startup/system_commands.hpp"
 
 namespace trelm {

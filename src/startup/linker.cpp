@@ -3,10 +3,10 @@
 #include <cstring>
 #include <limits>
 
-#include "startup/declaration.hpp"
-#include "startup/executable_memory.hpp"
+#include "core/declaration.hpp"
+#include "core/executable_memory.hpp"
 #include "startup/host_runtime.hpp"
-#include "startup/module_boundary.hpp"
+#include "core/module_boundary.hpp"
 
 namespace trelm {
 

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "platform/app_runtime.hpp"
-#include "startup/debug_host.hpp"
+#include "startup/default_debug_host.hpp"
 #include "platform/fault_translator.hpp"
-#include "startup/module_boundary.hpp"
+#include "core/module_boundary.hpp"
 #include "startup/run_requests.hpp"
-#include "startup/run_state.hpp"
-#include "startup/runtime_error.hpp"
+#include "core/run_state.hpp"
+#include "core/runtime_error.hpp"
 #include "startup/timers.hpp"
 
 namespace trelm {

@@ -8,9 +8,9 @@
 #include "language/runtime_string.hpp"
 #include "platform/app_runtime.hpp"
 #include "platform/environment.hpp"
-#include "startup/run_state.hpp"
-#include "startup/runtime_error.hpp"
-#include "startup/symbol_registry.hpp"
+#include "core/run_state.hpp"
+#include "core/runtime_error.hpp"
+#include "core/symbol_registry.hpp"
 #include "startup/timers.hpp"
 
 namespace trelm {
@@ -114,7 +114,7 @@ void kxDebugLeave() { app().debugLeaveFrame(); }
 void linkSystemCommands(Registrar& r) {
     TRELM_COMMAND(r, "End", cmd_End);
     TRELM_COMMAND(r, "Stop", cmd_Stop);
-    TRELM_COMMAND(r, "AppTitle$title$close_prompt=\\\"\\\"", cmd_AppTitle);
+    TRELM_COMMAND(r, "AppTitle$title$close_prompt=\"\"", cmd_AppTitle);
     TRELM_COMMAND(r, "RuntimeError$message", cmd_RuntimeError);
     TRELM_COMMAND(r, "ExecFile$command", cmd_ExecFile);
     TRELM_COMMAND(r, "Delay%millisecs", cmd_Delay);

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#include "startup/handles.hpp"
-#include "startup/runtime_error.hpp"
+#include "core/handles.hpp"
+#include "core/runtime_error.hpp"
 
 namespace trelm {
 

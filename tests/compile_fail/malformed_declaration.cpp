@@ -1,5 +1,5 @@
 // Must not compile: a parameter without default after one with a default.
-#include "startup/symbol_registry.hpp"
+#include "core/symbol_registry.hpp"
 
 extern "C" void cmd_Malformed(std::int32_t, std::int32_t) {}
 

@@ -1,5 +1,5 @@
 // Must not compile: the declaration says an int parameter and a string result.
-#include "startup/symbol_registry.hpp"
+#include "core/symbol_registry.hpp"
 
 extern "C" float cmd_Mismatch(float value) { return value; }
 

@@ -10,7 +10,7 @@
 
 #include "language/runtime_string.hpp"
 #include "language/string_routines.hpp"
-#include "startup/symbol_registry.hpp"
+#include "core/symbol_registry.hpp"
 
 using namespace std::string_literals;
 using namespace trelm;

@@ -2,7 +2,7 @@
 
 #include "platform/dialogs.hpp"
 #include "platform/platform_test_support.hpp"
-#include "startup/debug_host.hpp"
+#include "core/debug_host.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

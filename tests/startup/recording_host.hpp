@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/debug_host.hpp"
+#include "core/debug_host.hpp"
 
 namespace trelm::testing_support {
 

@@ -16,7 +16,7 @@
 #include "startup/command_line.hpp"
 #include "startup/host_runtime.hpp"
 #include "startup/run.hpp"
-#include "startup/runtime_error.hpp"
+#include "core/runtime_error.hpp"
 #include "startup/system_commands.hpp"
 
 namespace trelm {

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "test_paths.hpp"
+
 namespace {
 
 struct Outcome {
@@ -32,7 +34,7 @@ Outcome runTool(const std::string& args, const std::string& env = "") {
     char errPath[] = "/tmp/trelm-run-err-XXXXXX";
     close(mkstemp(outPath));
     close(mkstemp(errPath));
-    std::string cmd = env + " timeout 60 " TRELM_RUN_PATH " " + args + " >" + outPath + " 2>" + errPath + " </dev/null";
+    std::string cmd = env + " timeout 60 " + trelm::test::runPath() + " " + args + " >" + outPath + " 2>" + errPath + " </dev/null";
     int status = std::system(cmd.c_str());
     Outcome o;
     o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -43,13 +45,13 @@ Outcome runTool(const std::string& args, const std::string& env = "") {
     return o;
 }
 
-std::string module(const char* name) { return std::string(TRELM_MODULE_DIR "/") + name + ".tbm"; }
+std::string module(const std::string& name) { return trelm::test::moduleDir() + "/" + name + ".tbm"; }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 struct Case {
     const char* name;
-    const char* module;
+    std::string module;
     std::string args;
     int exitCode;
     std::vector<std::string> outHas, outLacks, errHas, errLacks;
@@ -87,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"missing_symbol", "missing_symbol", "--debug", 0, {}, {}, {"Can't find symbol: _fnosuchcommand\n"}, {kEnded}},
         Case{"wrong_case", "wrong_case", "--debug", 0, {}, {}, {"Can't find symbol: _fMilliSecs\n"}, {}},
         Case{"no_file", "/nonexistent/module.tbm", "--debug", 255, {}, {}, {"Unable to run Trelm Basic module\n"}, {}},
-        Case{"not_a_module", TRELM_TEST_DATA_DIR "/declarations.txt", "--debug", 255, {}, {},
+        Case{"not_a_module", trelm::test::dataDir() + "/declarations.txt", "--debug", 255, {}, {},
              {"Unable to run Trelm Basic module\n"}, {}},
         Case{"command_line", "command_line", "--debug", 0,
              {"Active strings :0\n", "Active objects :0\n", "Unreleased objs:0\n", "timer done\n"},

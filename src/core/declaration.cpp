@@ -1,6 +1,6 @@
-#include "startup/declaration.hpp"
+#include "core/declaration.hpp"
 
-#include "startup/text.hpp"
+#include "core/text.hpp"
 
 namespace trelm {
 

@@ -1,4 +1,4 @@
-#include "startup/debug_host.hpp"
+#include "startup/default_debug_host.hpp"
 
 #include "platform/dialogs.hpp"
 

@@ -1,4 +1,4 @@
-#include "startup/runtime_error.hpp"
+#include "core/runtime_error.hpp"
 
 namespace trelm {
 

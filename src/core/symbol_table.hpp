@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "startup/symbol_registry.hpp"
+#include "core/symbol_registry.hpp"
 
 namespace trelm {
 

@@ -1,4 +1,4 @@
-#include "startup/declaration.hpp"
+#include "core/declaration.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,8 @@
 #include <string>
 
 #include "startup/libraries.hpp"
-#include "startup/symbol_registry.hpp"
+#include "core/symbol_registry.hpp"
+#include "test_paths.hpp"
 
 namespace trelm {
 namespace {
@@ -25,7 +26,7 @@ TEST(Declaration, ParsesResultParametersAndDefaults) {
     EXPECT_TRUE(d.params[4].hasDefault);
     EXPECT_EQ(d.params[4].defaultText, "0");
 
-    constexpr Declaration title = parseDeclaration("AppTitle$title$close_prompt=\\\"\\\"");
+    constexpr Declaration title = parseDeclaration("AppTitle$title$close_prompt=\"\"");
     static_assert(title.valid);
     EXPECT_TRUE(title.params[1].hasDefault);
     EXPECT_EQ(title.params[1].type, Sigil::String);
@@ -38,7 +39,7 @@ TEST(Declaration, ParsesResultParametersAndDefaults) {
 
 TEST(Declaration, RejectsMalformedText) {
     for (const char* bad : {"", "%", "9Lives", "Name%", "Name%x=", "Name%x=abc", "Name$s=0", "Name%a=1%b",
-                            "Name x", "Name%x=1a"}) {
+                            "Name x", "Name%x=1a", "Name$s=\\\"\\\""}) {
         EXPECT_FALSE(parseDeclaration(bad).valid) << bad;
     }
 }
@@ -48,7 +49,7 @@ TEST(Declaration, TranslatesRegisteredNamesToModuleNames) {
         {"_kxStrLoad", "__kxStrLoad"},
         {"%MilliSecs", "_fmillisecs"},
         {"PositionEntity%entity#x#y#z%global=0", "_fpositionentity"},
-        {"AppTitle$title$close_prompt=\\\"\\\"", "_fapptitle"},
+        {"AppTitle$title$close_prompt=\"\"", "_fapptitle"},
         {"!%Hidden%x", "_fhidden"},
         {"End", "_fend"},
         {"$Str_Thing$a", "_fstr_thing"},
@@ -59,7 +60,7 @@ TEST(Declaration, TranslatesRegisteredNamesToModuleNames) {
 // Every command the runtime registers is one of the declarations the finished
 // runtime must register, spelled exactly.
 TEST(Declaration, EveryRegisteredCommandIsAKnownDeclaration) {
-    std::ifstream in(TRELM_TEST_DATA_DIR "/declarations.txt");
+    std::ifstream in(test::dataDir() + "/declarations.txt");
     ASSERT_TRUE(in);
     std::set<std::string> known;
     for (std::string line; std::getline(in, line);)

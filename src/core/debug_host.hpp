@@ -23,8 +23,4 @@ protected:
     ~DebugHost() = default;
 };
 
-// The host used when runModule is given none: silent except for serious
-// messages, which it shows in a box captioned "Error!".
-DebugHost& defaultDebugHost();
-
 }  // namespace trelm

@@ -1,4 +1,4 @@
-#include "startup/run_state.hpp"
+#include "core/run_state.hpp"
 
 namespace trelm {
 

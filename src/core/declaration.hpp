@@ -39,9 +39,7 @@ constexpr bool isSigil(char c) { return c == '%' || c == '#' || c == '$'; }
 }  // namespace detail
 
 // Grammar: [result sigil] name { sigil param [= default] }, where a default is an
-// integer literal (int and float parameters) or "" (string parameters). The empty
-// string default is also accepted in its escaped spelling \"\" , which one of the
-// registered declarations uses.
+// integer literal (int and float parameters) or "" (string parameters).
 constexpr Declaration parseDeclaration(std::string_view text) {
     using namespace detail;
     Declaration d;
@@ -72,13 +70,8 @@ constexpr Declaration parseDeclaration(std::string_view text) {
             p.hasDefault = true;
             sawDefault = true;
             if (p.type == Sigil::String) {
-                if (text.substr(i, 2) == "\"\"") {
-                    i += 2;
-                } else if (text.substr(i, 4) == "\\\"\\\"") {
-                    i += 4;
-                } else {
-                    return fail("a string default must be \"\"");
-                }
+                if (text.substr(i, 2) != "\"\"") return fail("a string default must be \"\"");
+                i += 2;
             } else {
                 start = i;
                 if (i < text.size() && text[i] == '-') ++i;

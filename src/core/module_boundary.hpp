@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "startup/runtime_error.hpp"
+#include "core/runtime_error.hpp"
 
 namespace trelm {
 

@@ -1,4 +1,4 @@
-#include "startup/symbol_table.hpp"
+#include "core/symbol_table.hpp"
 
 #include <algorithm>
 

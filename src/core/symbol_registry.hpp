@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "startup/declaration.hpp"
-#include "startup/fixed_string.hpp"
-#include "startup/module_boundary.hpp"
+#include "core/declaration.hpp"
+#include "core/fixed_string.hpp"
+#include "core/module_boundary.hpp"
 
 namespace trelm {
 

@@ -1,4 +1,4 @@
-#include "startup/handles.hpp"
+#include "core/handles.hpp"
 
 #include <atomic>
 
