@@ -49,11 +49,18 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 stage "fuzzing (${fuzz_seconds}s per target)"
 CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELM_FUZZ=ON \
   -DBUILD_TESTING=OFF -DTRELM_BENCH=OFF
-cmake --build build-fuzz -j "$jobs" --target trelm-fuzz-module
-corpus=$(mktemp -d)
-cp build/tests/modules/*.tbm "$corpus"/
-./build-fuzz/tests/fuzz/trelm-fuzz-module -max_total_time="$fuzz_seconds" -max_len=4096 "$corpus" \
-  2>&1 | tail -n 3
-rm -rf "$corpus"
+cmake --build build-fuzz -j "$jobs" --target trelm-fuzz-module trelm-fuzz-ini trelm-fuzz-icon
+fuzz() {  # TARGET SEED-FILES...
+  local target=$1 corpus
+  shift
+  corpus=$(mktemp -d)
+  cp "$@" "$corpus"/
+  ./build-fuzz/tests/fuzz/trelm-fuzz-"$target" -max_total_time="$fuzz_seconds" -max_len=4096 "$corpus" \
+    2>&1 | tail -n 3
+  rm -rf "$corpus"
+}
+fuzz module build/tests/modules/*.tbm
+fuzz ini tests/data/ini/*
+fuzz icon tests/data/icons/*
 stage ""
 echo "== all done in $((SECONDS - started)) s"

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "core/runtime_error.hpp"
 
@@ -37,13 +38,22 @@ template <typename R, typename... A, R (*Fn)(A...)>
 struct ModuleBoundary<Fn> {
     [[gnu::noinline]] static R call(A... args) {
         const char* message;
+        bool report = true;
         try {
             return Fn(args...);
         } catch (const kxEx& e) {
             if (!isModuleCode(__builtin_return_address(0))) throw;
             message = e.message;
+            report = false;  // reported when raised
+        } catch (const std::bad_alloc&) {
+            if (!isModuleCode(__builtin_return_address(0))) throw;
+            message = "Out of memory";
+        } catch (...) {
+            // Nothing else may unwind into module frames either.
+            if (!isModuleCode(__builtin_return_address(0))) throw;
+            message = "Unknown runtime exception";
         }
-        escapeToRun(message, false);
+        escapeToRun(message, report);
     }
 };
 

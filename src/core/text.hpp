@@ -22,4 +22,12 @@ inline std::string asciiLower(std::string_view s) {
     return out;
 }
 
+// Equal once ASCII letters are folded to one case.
+inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    return true;
+}
+
 }  // namespace trelm

@@ -2,9 +2,13 @@
 
 #include <string>
 
+#include "language/arrays.hpp"
+#include "language/intrinsics.hpp"
 #include "language/object_stats.hpp"
+#include "language/objects.hpp"
 #include "language/runtime_string.hpp"
 #include "language/string_routines.hpp"
+#include "language/tracked_memory.hpp"
 #include "core/runtime_error.hpp"
 #include "core/symbol_registry.hpp"
 
@@ -25,16 +29,30 @@ namespace {
 
 void link(Registrar& r) {
     linkStringRoutines(r);
+    linkArrayRoutines(r);
+    linkObjectRoutines(r);
+    linkIntrinsics(r);
     TRELM_COMMAND(r, "RuntimeStats", cmd_RuntimeStats);
+}
+
+void forgetEverything() {
+    resetObjects();
+    resetArrays();
+    freeAllTracked();
 }
 
 bool create() {
     resetStringPool();
-    objectStats() = {};
+    forgetEverything();
     return true;
 }
 
-void destroy() { releaseAllStrings(); }
+// Strings held by variables, fields and elements go first; then the object
+// pools, the arrays and every vector, whose strings are gone already.
+void destroy() {
+    releaseAllStrings();
+    forgetEverything();
+}
 
 }  // namespace
 

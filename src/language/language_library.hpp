@@ -1,5 +1,5 @@
-// Language support: the routines compiled code calls for strings (and, as the
-// language grows, arrays, objects and DATA), and the RuntimeStats command.
+// Language support: the routines compiled code calls for strings, arrays,
+// DATA, objects and numbers, and the RuntimeStats command.
 #pragma once
 
 #include "core/command_library.hpp"

@@ -61,15 +61,19 @@ AppRuntime::AppRuntime(std::string commandLine, DebugHost* host)
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) sdlSubsystems_ = SDL_INIT_EVENTS;
 }
 
-SDL_Window* AppRuntime::openWindow() {
-    if (window_ || videoUnavailable_) return window_;
-    if (!(sdlSubsystems_ & SDL_INIT_VIDEO)) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            videoUnavailable_ = true;  // no display: stay headless
-            return nullptr;
-        }
-        sdlSubsystems_ |= SDL_INIT_VIDEO;
+bool AppRuntime::initVideo() {
+    if (sdlSubsystems_ & SDL_INIT_VIDEO) return true;
+    if (videoUnavailable_) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        videoUnavailable_ = true;  // no display: stay headless
+        return false;
     }
+    sdlSubsystems_ |= SDL_INIT_VIDEO;
+    return true;
+}
+
+SDL_Window* AppRuntime::openWindow() {
+    if (window_ || !initVideo()) return window_;
     // The 3D device later draws into this window, which needs GL from its
     // creation on; drivers without GL get a plain window.
     constexpr Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -356,6 +360,59 @@ bool AppRuntime::execute(std::string_view command) {
     const ExecCommand split = splitExecCommand(command);
     if (split.file.empty()) return false;
     return launchFile(split.file, split.parameters);
+}
+
+std::uint32_t AppRuntime::nativeWindowId() const { return x11WindowId(window_); }
+
+bool AppRuntime::windowHasFocus() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS);
+}
+
+bool AppRuntime::showWindow(WindowState state) {
+    if (!window_) return false;
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    const bool wasVisible = (flags & SDL_WINDOW_SHOWN) != 0;
+    if (state == WindowState::Hidden) {
+        SDL_HideWindow(window_);
+        return wasVisible;
+    }
+    SDL_ShowWindow(window_);
+    switch (state) {
+    case WindowState::Minimised: SDL_MinimizeWindow(window_); break;
+    case WindowState::Maximised: SDL_MaximizeWindow(window_); break;
+    case WindowState::Restored:
+        if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) SDL_RestoreWindow(window_);
+        SDL_RaiseWindow(window_);
+        break;
+    default: break;
+    }
+    return wasVisible;
+}
+
+void AppRuntime::focusWindow() {
+    if (!window_) return;
+    SDL_RaiseWindow(window_);
+    // Without a window manager raising does not move the keyboard focus.
+    SDL_SetWindowInputFocus(window_);
+}
+
+bool AppRuntime::setWindowIcon(const std::uint32_t* argb, int width, int height) {
+    if (!window_ || !argb || width <= 0 || height <= 0) return false;
+    // SDL copies the pixels into the window's icon; the surface only borrows them.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(argb), width, height, 32,
+                                                           width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return false;
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+    return true;
+}
+
+bool AppRuntime::desktopSize(int& width, int& height) {
+    SDL_DisplayMode mode;
+    if (!initVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+    width = mode.w;
+    height = mode.h;
+    return true;
 }
 
 std::string AppRuntime::systemProperty(std::string_view name) const {

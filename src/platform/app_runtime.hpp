@@ -112,6 +112,21 @@ public:
     // Whether the window can take an OpenGL context.
     bool windowHasOpenGL() const { return windowHasOpenGL_; }
 
+    // The window as programs reach it through the window system's calls.
+    // Its id there (the X11 window id); 0 without a window or on another system.
+    std::uint32_t nativeWindowId() const;
+    bool windowHasFocus() const;
+    enum class WindowState { Hidden, Shown, Minimised, Maximised, Restored };
+    // Shows the window in that state (Restored also raises it); whether it
+    // was visible before. Nothing without a window.
+    bool showWindow(WindowState state);
+    // Raises the window and asks for the input focus.
+    void focusWindow();
+    // ARGB pixels, rows from the top; false without a window.
+    bool setWindowIcon(const std::uint32_t* argb, int width, int height);
+    // The desktop size of the primary display; false without a display.
+    bool desktopSize(int& width, int& height);
+
     // ExecFile: starts a program or opens a document, without waiting.
     bool execute(std::string_view command);
     // SystemProperty: the name in any letter case; "" for unknown names.
@@ -127,6 +142,7 @@ private:
     void toGraphics(int& x, int& y) const;
     void updateCursor();
     void report(const char* text, bool serious, int* result);
+    bool initVideo();
 
     std::string commandLine_;
     std::string title_;

@@ -95,17 +95,23 @@ std::string tempDir() {
 }
 
 std::string windowId(SDL_Window* window) {
-    if (!window) return {};
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info)) return {};
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (info.subsystem == SDL_SYSWM_X11) return std::to_string(static_cast<unsigned long>(info.info.x11.window));
-#endif
-    return {};
+    const std::uint32_t id = x11WindowId(window);
+    return id ? std::to_string(id) : std::string();
 }
 
 }  // namespace
+
+std::uint32_t x11WindowId(SDL_Window* window) {
+    if (!window) return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info)) return 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // X11 ids are 29-bit values.
+    if (info.subsystem == SDL_SYSWM_X11) return static_cast<std::uint32_t>(info.info.x11.window);
+#endif
+    return 0;
+}
 
 std::string folderWithSlash(std::string folder) {
     if (folder.empty()) return folder;

@@ -2,7 +2,13 @@
 
 #include <array>
 
+#include "commands/banks.hpp"
+#include "commands/files.hpp"
+#include "commands/math_commands.hpp"
+#include "commands/stream_commands.hpp"
+#include "commands/string_commands.hpp"
 #include "language/language_library.hpp"
+#include "language/user_libraries.hpp"
 #include "core/symbol_registry.hpp"
 #include "startup/system_commands.hpp"
 
@@ -10,8 +16,14 @@ namespace trelm {
 
 namespace {
 // Each library a later part of the runtime adds takes its place here, in order.
-constexpr std::array<const CommandLibrary*, 1> kLibraries = {
+constexpr std::array<const CommandLibrary*, 7> kLibraries = {
     &languageSupportLibrary,
+    &mathLibrary,
+    &stringLibrary,
+    &streamLibrary,
+    &fileSystemLibrary,
+    &bankLibrary,
+    &userLibrariesLibrary,
 };
 }  // namespace
 

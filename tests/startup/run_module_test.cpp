@@ -132,3 +132,30 @@ TEST(RunModuleArgs, ListSymbolsPrintsTheWholeWalkInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A compiled program's view of the language: a type list from DATA, handles
+// and texts, Restore to a label, a file through the stream commands and an
+// INI value through the import table, in a folder of its own.
+TEST(RunModuleLanguage, TypesDataFilesAndImportsFromModuleCode) {
+    char dir[] = "/tmp/trelm-language-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    Outcome o = runTool("--debug " + module("language"), std::string("cd ") + dir + " &&");
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out,
+              "1\n[10,\"ten\"]\n2\n[20,\"twenty\"]\n3\n[30,\"thirty\"]\n"
+              "2.5\n"
+              "a line\n65534\n"
+              "42\n"
+              "Active strings :0\nActive objects :0\nUnreleased objs:0\n")
+        << o.err;
+    EXPECT_TRUE(contains(o.err, "Program has ended")) << o.err;
+    std::ifstream ini(std::string(dir) + "/language.ini");
+    std::stringstream text;
+    text << ini.rdbuf();
+    EXPECT_EQ(text.str(), "[Scores]\r\nBest=  42  \r\n");
+    std::system((std::string("rm -rf ") + dir).c_str());
+}
+
+}  // namespace
