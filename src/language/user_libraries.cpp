@@ -10,6 +10,7 @@
 #include "core/runtime_error.hpp"
 #include "core/symbol_registry.hpp"
 #include "language/runtime_string.hpp"
+#include "platform/compat/compat_libraries.hpp"
 #include "platform/environment.hpp"
 #include "platform/shared_libraries.hpp"
 
@@ -48,6 +49,7 @@ ConversionRing& ring() {
 void unloadAll() {
     auto& list = loadedLibraries();
     while (!list.empty()) list.pop_back();
+    releaseCompatState();
 }
 
 void link(Registrar& r) {

@@ -11,13 +11,6 @@ namespace trelm {
 
 namespace {
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-    return true;
-}
-
 // The entry of `folder` that equals `name` ignoring case; empty if none.
 std::string findEntry(const std::string& folder, std::string_view name) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), closedir);
@@ -25,7 +18,7 @@ std::string findEntry(const std::string& folder, std::string_view name) {
     std::string best;
     while (dirent* entry = readdir(dir.get())) {
         std::string_view candidate = entry->d_name;
-        if (!sameIgnoringCase(candidate, name)) continue;
+        if (!equalsIgnoringCase(candidate, name)) continue;
         if (best.empty() || candidate < best) best = candidate;
     }
     return best;

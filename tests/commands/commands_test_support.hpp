@@ -20,6 +20,7 @@
 #include "commands/stream_commands.hpp"
 #include "core/runtime_error.hpp"
 #include "language/runtime_string.hpp"
+#include "runtime_error_of.hpp"
 
 namespace trelm::test {
 
@@ -56,17 +57,6 @@ inline std::string fileBytes(const std::string& path) {
 
 inline RuntimeString* rs(std::string_view text) { return newString(text); }
 inline std::string text(RuntimeString* s) { return takeString(s); }
-
-// The message of the runtime error that `call` raises; "" when it raises none.
-template <class Call>
-std::string errorOf(Call call) {
-    try {
-        call();
-    } catch (const kxEx& e) {
-        return e.message ? e.message : "(quiet end)";
-    }
-    return "";
-}
 
 // The stream, file-system and bank libraries live for the length of a test;
 // every string a command was given or returned must be released by its end.

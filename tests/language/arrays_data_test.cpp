@@ -93,8 +93,8 @@ TEST_F(Arrays, LeftoversAreFreedWhenTheRunEnds) {
 }
 
 TEST_F(Arrays, BoundsErrorsAreRuntimeErrors) {
-    EXPECT_EQ(test::runtimeErrorOf([] { kxArrayBoundsEx(); }), "Array index out of bounds");
-    EXPECT_EQ(test::runtimeErrorOf([] { kxVecBoundsEx(); }), "Trelm array index out of bounds");
+    EXPECT_EQ(test::errorOf([] { kxArrayBoundsEx(); }), "Array index out of bounds");
+    EXPECT_EQ(test::errorOf([] { kxVecBoundsEx(); }), "Trelm array index out of bounds");
 }
 
 class Data : public test::LanguageSupport {
@@ -135,18 +135,18 @@ TEST_F(Data, OutOfDataStaysUntilRestored) {
     kxRestore(table);
     EXPECT_EQ(kxReadInt(), 1);
     EXPECT_EQ(kxReadInt(), 2);
-    EXPECT_EQ(test::runtimeErrorOf([] { kxReadInt(); }), "Out of data");
-    EXPECT_EQ(test::runtimeErrorOf([] { kxReadStr(); }), "Out of data");
+    EXPECT_EQ(test::errorOf([] { kxReadInt(); }), "Out of data");
+    EXPECT_EQ(test::errorOf([] { kxReadStr(); }), "Out of data");
     kxRestore(&table[1]);  // a label on the second entry
     EXPECT_EQ(kxReadInt(), 2);
 
     DataEntry bad[] = {{3, 0, {.i = 0}}, end()};
     kxRestore(bad);
-    EXPECT_EQ(test::runtimeErrorOf([] { kxReadFloat(); }), "Bad data type");
-    EXPECT_EQ(test::runtimeErrorOf([] { kxReadFloat(); }), "Bad data type");
+    EXPECT_EQ(test::errorOf([] { kxReadFloat(); }), "Bad data type");
+    EXPECT_EQ(test::errorOf([] { kxReadFloat(); }), "Bad data type");
 
     restart();  // a new run has no DATA pointer until it restores one
-    EXPECT_EQ(test::runtimeErrorOf([] { kxReadInt(); }), "Out of data");
+    EXPECT_EQ(test::errorOf([] { kxReadInt(); }), "Out of data");
 }
 
 }  // namespace

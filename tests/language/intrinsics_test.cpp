@@ -16,7 +16,7 @@ TEST(Intrinsics, IntegerOperators) {
         int a, b, mod;
     } mods[] = {{-7, 3, -1}, {7, -3, 1}, {7, 3, 1}, {0, 5, 0}, {INT_MIN, -1, 0}, {INT_MIN, 3, -2}, {5, INT_MIN, 5}};
     for (const auto& c : mods) EXPECT_EQ(kxMod(c.a, c.b), c.mod) << c.a << " mod " << c.b;
-    EXPECT_EQ(test::runtimeErrorOf([] { kxMod(1, 0); }), "Integer divide by zero");
+    EXPECT_EQ(test::errorOf([] { kxMod(1, 0); }), "Integer divide by zero");
 
     EXPECT_EQ(kxAbs(-5), 5);
     EXPECT_EQ(kxAbs(INT_MIN), INT_MIN);

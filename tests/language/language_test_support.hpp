@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "core/runtime_error.hpp"
 #include "language/language_library.hpp"
 #include "language/objects.hpp"
+#include "runtime_error_of.hpp"
 #include "language/object_layout.hpp"
 
 namespace trelm::test {
@@ -54,15 +54,5 @@ protected:
         languageSupportLibrary.create();
     }
 };
-
-// The message of the runtime error `f` raises, or "" when it raises none.
-inline std::string runtimeErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const kxEx& e) {
-        return e.message ? e.message : "(quiet end)";
-    }
-    return "";
-}
 
 }  // namespace trelm::test

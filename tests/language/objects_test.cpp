@@ -203,7 +203,7 @@ TEST_F(Objects, PoolsGrowByBlocksAndReuseReleasedObjects) {
 }
 
 TEST_F(Objects, NullObjectRaises) {
-    EXPECT_EQ(test::runtimeErrorOf([] { kxNullObjEx(); }), "Object does not exist");
+    EXPECT_EQ(test::errorOf([] { kxNullObjEx(); }), "Object does not exist");
 }
 
 TEST_F(Objects, ResetEmptiesTheListsOfEveryTypeUsed) {

@@ -82,9 +82,9 @@ TEST_F(UserLibraries, BindsBuiltInAndSharedLibrariesAndStubsTheRest) {
     EXPECT_EQ(add(40, 2), 42);
     ASSERT_NE(missingFunction, nullptr);
     ASSERT_NE(missingLibrary, nullptr);
-    EXPECT_EQ(test::runtimeErrorOf([&] { reinterpret_cast<void (*)()>(missingFunction)(); }),
+    EXPECT_EQ(test::errorOf([&] { reinterpret_cast<void (*)()>(missingFunction)(); }),
               "User lib function not found");
-    EXPECT_EQ(test::runtimeErrorOf([&] { reinterpret_cast<void (*)()>(missingLibrary)(); }),
+    EXPECT_EQ(test::errorOf([&] { reinterpret_cast<void (*)()>(missingLibrary)(); }),
               "User lib not found");
 }
 
@@ -94,7 +94,7 @@ TEST_F(UserLibraries, WithoutTrelmPathTheUserLibsFolderIsNotSearched) {
     ImportTable table;
     table.library("trelmtestlib.dll").function("TestAdd", &add);
     kxLoadLibs(table.finish());
-    EXPECT_EQ(test::runtimeErrorOf([&] { reinterpret_cast<void (*)()>(add)(); }), "User lib not found");
+    EXPECT_EQ(test::errorOf([&] { reinterpret_cast<void (*)()>(add)(); }), "User lib not found");
 }
 
 TEST(LibraryNames, CandidatesForNamesOfTheOriginalPlatform) {
@@ -152,7 +152,7 @@ TEST_F(CallDll, PassesBanksAndReportsMissingNamesAsZero) {
     EXPECT_EQ(cmd_PeekInt(out, 0), 303);
     EXPECT_EQ(call(lib.c_str(), "NoSuchFunction", in, out), 0);
     EXPECT_EQ(call("nosuchlibrary.dll", "TestBanks"), 0);
-    EXPECT_EQ(test::runtimeErrorOf([&] { call(lib.c_str(), "TestBanks", 12345); }), "kxBank does not exist");
+    EXPECT_EQ(test::errorOf([&] { call(lib.c_str(), "TestBanks", 12345); }), "kxBank does not exist");
     const int strings = liveStringCount();
     call(lib.c_str(), "TestBanks");
     EXPECT_EQ(liveStringCount(), strings);  // both names released

@@ -60,4 +60,9 @@ void* findCompatFunction(const CompatLibrary& library, std::string_view name) {
     return nullptr;
 }
 
+void releaseCompatState() {
+    freeAllIcons();
+    forgetProfileFiles();
+}
+
 }  // namespace trelm

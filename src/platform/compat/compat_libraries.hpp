@@ -26,4 +26,8 @@ std::span<const CompatLibrary* const> compatLibraries();
 const CompatLibrary* findCompatLibrary(std::string_view name);
 void* findCompatFunction(const CompatLibrary& library, std::string_view name);
 
+// What the built-in libraries made during a run (icons, parsed INI files)
+// goes when the run ends.
+void releaseCompatState();
+
 }  // namespace trelm

@@ -28,4 +28,7 @@ std::uint32_t GetUserDefaultLangID();
 // its main country's; "C", "POSIX", "" and unknown languages give en-US.
 std::uint16_t languageIdForLocale(std::string_view locale);
 
+// Forgets every parsed INI file (the end of a run).
+void forgetProfileFiles();
+
 }  // namespace trelm

@@ -27,6 +27,11 @@ ProfileCache& profiles() {
 
 }  // namespace
 
+void forgetProfileFiles() {
+    std::lock_guard guard(profileLock);
+    profiles().clear();
+}
+
 extern "C" {
 
 std::uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* fallback, char* buffer,

@@ -21,7 +21,8 @@ std::uintptr_t ExtractIconA(std::uintptr_t instance, const char* file, std::uint
 }
 
 // The picture of an icon handle from ExtractIconA; null for any other value.
-// Icons live as long as the process.
+// Icons live until freeAllIcons (the end of a run).
 const IconImage* findIcon(std::uintptr_t handle);
+void freeAllIcons();
 
 }  // namespace trelm

@@ -42,6 +42,12 @@ const IconImage* findIcon(std::uintptr_t handle) {
     return icons().images.find(static_cast<std::int32_t>(handle));
 }
 
+void freeAllIcons() {
+    std::lock_guard guard(icons().lock);
+    icons().images.clear();
+    icons().byFile.clear();
+}
+
 extern "C" std::uintptr_t ExtractIconA(std::uintptr_t /*instance*/, const char* file, std::uint32_t index) {
     // An icon or bitmap file holds one icon.
     if (!file || (index != 0 && index != kCountIcons)) return 0;
