@@ -3,13 +3,15 @@
 namespace trelm {
 
 namespace {
-bool g_debugMode = false;
-AppRuntime* g_app = nullptr;
+const RunState* g_active = nullptr;
 }  // namespace
 
-bool debugMode() { return g_debugMode; }
-void setDebugMode(bool on) { g_debugMode = on; }
-AppRuntime* currentApp() { return g_app; }
-void setCurrentApp(AppRuntime* app) { g_app = app; }
+const RunState* activeRun() { return g_active; }
+bool debugMode() { return g_active && g_active->debug; }
+AppRuntime* currentApp() { return g_active ? g_active->app : nullptr; }
+
+RunStateScope::RunStateScope(const RunState& state) : state_(state), previous_(g_active) { g_active = &state_; }
+
+RunStateScope::~RunStateScope() { g_active = previous_; }
 
 }  // namespace trelm

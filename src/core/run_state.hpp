@@ -1,17 +1,39 @@
-// Process-wide state of the active run, read by the command libraries.
+// What the commands of the active run read: its debug flag, its application
+// runtime and where it reports. Published for exactly the length of a run by
+// a RunStateScope that the run context holds, so nothing of a run outlives it.
 #pragma once
 
 namespace trelm {
 
 class AppRuntime;
+class RunReporter;
 
-// True only when the caller of runModule passed its own debug host: commands
-// then validate handles, offsets and indices before trusting them.
+struct RunState {
+    // True only when the caller of the run passed its own debug host.
+    bool debug = false;
+    AppRuntime* app = nullptr;
+    RunReporter* reporter = nullptr;
+};
+
+// The state of the active run, or null outside a run.
+const RunState* activeRun();
+
+// Shorthands: false and null outside a run.
 bool debugMode();
-void setDebugMode(bool on);
-
-// The application runtime of the active run, or null outside a run.
 AppRuntime* currentApp();
-void setCurrentApp(AppRuntime* app);
+
+// Publishes a run's state for its own lifetime; the previous state (none
+// outside nested test set-ups) comes back when it ends.
+class RunStateScope {
+public:
+    explicit RunStateScope(const RunState& state);
+    ~RunStateScope();
+    RunStateScope(const RunStateScope&) = delete;
+    RunStateScope& operator=(const RunStateScope&) = delete;
+
+private:
+    RunState state_;
+    const RunState* previous_;
+};
 
 }  // namespace trelm

@@ -1,22 +1,27 @@
 #include "core/runtime_error.hpp"
 
+#include "core/run_state.hpp"
+
 namespace trelm {
 
 namespace {
-RunReporter* g_reporter = nullptr;
+RunReporter* reporter() {
+    const RunState* run = activeRun();
+    return run ? run->reporter : nullptr;
 }
-
-void setRunReporter(RunReporter* reporter) { g_reporter = reporter; }
-RunReporter* runReporter() { return g_reporter; }
+}  // namespace
 
 void reportError(const char* text) {
-    if (g_reporter) g_reporter->reportError(text);
+    if (RunReporter* r = reporter()) r->reportError(text);
 }
 
-int reportInfo(const char* text) { return g_reporter ? g_reporter->reportInfo(text) : 0; }
+int reportInfo(const char* text) {
+    RunReporter* r = reporter();
+    return r ? r->reportInfo(text) : 0;
+}
 
 void logText(const char* text) {
-    if (g_reporter) g_reporter->logText(text);
+    if (RunReporter* r = reporter()) r->logText(text);
 }
 
 void raiseRuntimeError(const char* message) {

@@ -16,8 +16,8 @@ struct kxEx {
 // Ends the run without a message (End, or a command that found the program may not go on).
 [[noreturn]] void endRunQuietly();
 
-// What a run reports through. The application runtime implements it for the
-// duration of a run; outside a run nothing is reported.
+// What a run reports through. The application runtime implements it and the
+// run's state names it (run_state.hpp); outside a run nothing is reported.
 class RunReporter {
 public:
     virtual void reportError(const char* text) = 0;
@@ -27,9 +27,6 @@ public:
 protected:
     ~RunReporter() = default;
 };
-
-void setRunReporter(RunReporter* reporter);
-RunReporter* runReporter();
 
 // Shorthands that do nothing outside a run.
 void reportError(const char* text);

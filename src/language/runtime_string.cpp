@@ -5,10 +5,12 @@
 #include "language/runtime_string.hpp"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
+
+#include "core/runtime_error.hpp"
 
 namespace trelm {
 namespace {
@@ -28,10 +30,12 @@ RuntimeString* freeTail = nullptr;
 RuntimeString* liveHead = nullptr;
 RuntimeString* liveTail = nullptr;
 std::int32_t liveCount = 0;
+std::int64_t repeatedReleases = 0;
 
 constexpr std::size_t kMaxSize = std::numeric_limits<std::uint32_t>::max() - 1;
 
 void appendFree(RuntimeString* s) {
+    s->state = 0;
     s->prev = nullptr;
     s->next = nullptr;
     s->data = nullptr;  // marks the object as free
@@ -65,6 +69,7 @@ RuntimeString* allocate() {
     RuntimeString* s = freeHead;
     freeHead = s->next;
     if (!freeHead) freeTail = nullptr;
+    s->state = RuntimeString::kLive;
     s->data = s->inlineText;
     s->size = 0;
     s->capacity = RuntimeString::kInlineCapacity;
@@ -129,7 +134,11 @@ void appendToString(RuntimeString* s, std::string_view bytes) {
 
 void releaseString(RuntimeString* s) {
     if (!s) return;
-    assert(s->data && "runtime string released twice");
+    if (s->state != RuntimeString::kLive) {
+        ++repeatedReleases;
+        logText(("Runtime string released again (" + std::to_string(repeatedReleases) + " so far)").c_str());
+        return;
+    }
     freeText(s);
     unlinkLive(s);
     appendFree(s);
@@ -141,6 +150,8 @@ std::string takeString(RuntimeString* s) {
     releaseString(s);
     return bytes;
 }
+
+std::int64_t repeatedReleaseCount() { return repeatedReleases; }
 
 std::int32_t liveStringCount() {
     return liveCount;

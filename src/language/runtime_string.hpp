@@ -19,6 +19,10 @@ struct RuntimeString {
     RuntimeString(const RuntimeString&) = delete;  // data may point into the object
     RuntimeString& operator=(const RuntimeString&) = delete;
 
+    // kLive while a holder owns the string; anything else once released, so a
+    // second release is recognised instead of corrupting the pool's lists.
+    static constexpr std::uint32_t kLive = 0x5354524Cu;  // "LRTS"
+    std::uint32_t state = 0;
     RuntimeString* prev = nullptr;  // live list; unused while free
     RuntimeString* next = nullptr;  // live list, or free list while free
     char* data = inlineText;        // inlineText or a heap block of capacity + 1 bytes
@@ -38,8 +42,11 @@ const char* stringText(const RuntimeString* s);
 // Appends bytes to a string in place; repeated appends are amortised O(1).
 // The bytes may lie inside the string itself.
 void appendToString(RuntimeString* s, std::string_view bytes);
-// Releases a string; null is ignored.
+// Releases a string; null is ignored, and so is a string released already
+// (counted, and noted in the debug log).
 void releaseString(RuntimeString* s);
+// Releases of strings that were released already, since the process started.
+std::int64_t repeatedReleaseCount();
 // Copies the bytes out of an argument and releases it.
 std::string takeString(RuntimeString* s);
 

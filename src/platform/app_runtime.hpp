@@ -104,7 +104,6 @@ public:
     bool running() const { return running_; }
     DebugHost* debugHost() const { return host_; }
 
-    // The runtime window, or null when running headless (no video).
     // The runtime window, created hidden on first need (a graphics mode opens);
     // null without a display.
     SDL_Window* openWindow();

@@ -24,7 +24,8 @@ public:
 
     std::intptr_t lookupSymbol(const char* name) override { return name ? table_.lookup(name) : -1; }
 
-    void attach(void* instance) override { instance_ = instance; }
+    // The instance handle has no use on this platform.
+    void attach(void*) override {}
     void detach() override { table_.clear(); }
 
     void requestSuspend() override { postRunRequest(RunRequest::Suspend); }
@@ -40,7 +41,6 @@ public:
 
 private:
     SymbolTable table_;
-    void* instance_ = nullptr;
 };
 
 }  // namespace

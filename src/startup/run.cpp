@@ -1,29 +1,19 @@
 #include "startup/run.hpp"
 
 #include <cfenv>
-#include <mutex>
+#include <exception>
 #include <string>
 
-#include "platform/app_runtime.hpp"
-#include "startup/default_debug_host.hpp"
-#include "platform/fault_translator.hpp"
 #include "core/module_boundary.hpp"
-#include "startup/run_requests.hpp"
-#include "core/run_state.hpp"
 #include "core/runtime_error.hpp"
-#include "startup/timers.hpp"
+#include "platform/app_runtime.hpp"
+#include "platform/fault_translator.hpp"
+#include "startup/default_debug_host.hpp"
+#include "startup/run_context.hpp"
 
 namespace trelm {
 
 namespace {
-
-std::mutex g_requestMutex;
-AppRuntime* g_requestTarget = nullptr;
-
-void setRequestTarget(AppRuntime* app) {
-    std::lock_guard lock(g_requestMutex);
-    g_requestTarget = app;
-}
 
 // Float work in a run: round to nearest, every exception masked (the default
 // environment). On x86-64 float arithmetic is already single precision (SSE),
@@ -40,76 +30,58 @@ private:
     std::fenv_t saved_;
 };
 
-void destroyInReverse(std::span<const CommandLibrary* const> libraries, std::size_t count) {
-    while (count > 0) {
-        const CommandLibrary* lib = libraries[--count];
-        if (lib->destroy) lib->destroy();
-    }
-}
-
-}  // namespace
-
-void postRunRequest(RunRequest request) {
-    std::lock_guard lock(g_requestMutex);
-    if (!g_requestTarget) return;
-    switch (request) {
-        case RunRequest::Suspend:
-            g_requestTarget->postSuspendRequest();
-            break;
-        case RunRequest::Resume:
-            g_requestTarget->postResumeRequest();
-            break;
-        case RunRequest::End:
-            g_requestTarget->postEndRequest();
-            break;
-    }
-}
-
-bool runActive() {
-    std::lock_guard lock(g_requestMutex);
-    return g_requestTarget != nullptr;
-}
-
-const char* runLibrarySequence(std::span<const CommandLibrary* const> libraries, AppRuntime& app, bool debug,
-                               void (*entry)()) {
-    setDebugMode(debug);
-    setCurrentApp(&app);
-    setRunReporter(&app);
-    struct Forget {
-        ~Forget() {
-            setRunReporter(nullptr);
-            setCurrentApp(nullptr);
-            setDebugMode(false);
-        }
-    } forget;
-
-    std::size_t created = 0;
+// Creates the libraries in order, calls the entry, and reports how it ended.
+// `created` counts the libraries that must be destroyed, whatever happens.
+const char* createAndRun(std::span<const CommandLibrary* const> libraries, AppRuntime& app, void (*entry)(),
+                         std::size_t& created) {
     for (; created < libraries.size(); ++created) {
         const CommandLibrary* lib = libraries[created];
         if (lib->create && !lib->create()) {
             std::string text = std::string("Startup Error: ") + (lib->word ? lib->word : "") + "_create failed";
             app.reportInfo(text.c_str());
-            destroyInReverse(libraries, created);
             return "Unable to start program";
         }
     }
+    if (!app.idle()) return nullptr;
+    try {
+        const char* message = nullptr;
+        bool report = false;
+        if (callEntryGuarded(entry, message, report)) {
+            app.reportInfo("Program has ended");
+            return nullptr;
+        }
+        if (report && message) app.reportError(message);
+        return message;
+    } catch (const kxEx& e) {
+        return e.message;
+    }
+}
 
+}  // namespace
+
+const char* runLibrarySequence(std::span<const CommandLibrary* const> libraries, AppRuntime& app, bool debug,
+                               void (*entry)()) {
+    RunContext context(app, debug);
+    std::size_t created = 0;
     const char* result = nullptr;
-    if (app.idle()) {
+    std::exception_ptr failure;
+    try {
+        result = createAndRun(libraries, app, entry, created);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Every created library is destroyed, the last first, even when one of
+    // them fails; the first failure goes on to the caller afterwards.
+    while (created > 0) {
+        const CommandLibrary* lib = libraries[--created];
+        if (!lib->destroy) continue;
         try {
-            const char* message = nullptr;
-            bool report = false;
-            if (callEntryGuarded(entry, message, report)) {
-                app.reportInfo("Program has ended");
-            } else {
-                if (report && message) app.reportError(message);
-                result = message;
-            }
-        } catch (const kxEx& e) {
-            result = e.message;
+            lib->destroy();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
         }
     }
-    destroyInReverse(libraries, libraries.size());
+    if (failure) std::rethrow_exception(failure);
     return result;
 }
 
@@ -120,14 +92,9 @@ void runModule(void (*entry)(), const char* commandLine, DebugHost* host) {
     FaultTranslatorScope faults;
     FloatEnvironmentScope floats;
 
-    auto app = AppRuntime::create(commandLine ? commandLine : "", effectiveHost);
+    std::unique_ptr<AppRuntime> app = AppRuntime::create(commandLine ? commandLine : "", effectiveHost);
     if (!app) return;
-
-    setRequestTarget(app.get());
     runLibrarySequence(commandLibraries(), *app, debug, entry);
-    setRequestTarget(nullptr);
-    freeAllTimers();
-    app.reset();
 }
 
 }  // namespace trelm

@@ -8,21 +8,22 @@
 #include "language/runtime_string.hpp"
 #include "platform/app_runtime.hpp"
 #include "platform/environment.hpp"
-#include "core/run_state.hpp"
 #include "core/runtime_error.hpp"
 #include "core/symbol_registry.hpp"
-#include "startup/timers.hpp"
+#include "startup/run_context.hpp"
 
 namespace trelm {
 
 namespace {
 
-// Commands only run inside a run; the application runtime is always there then.
-AppRuntime& app() {
-    AppRuntime* a = currentApp();
-    if (!a) raiseRuntimeError("No program is running");
-    return *a;
+// Commands only run inside a run; its context is always there then.
+RunContext& run() {
+    RunContext* context = RunContext::current();
+    if (!context) raiseRuntimeError("No program is running");
+    return *context;
 }
+
+AppRuntime& app() { return run().app(); }
 
 void goOnOrEnd(bool mayGoOn) {
     if (!mayGoOn) endRunQuietly();
@@ -82,15 +83,15 @@ void cmd_SetEnv(RuntimeString* env_var, RuntimeString* value) {
     setEnvironmentVariable(name, takeString(value));
 }
 
-std::int32_t cmd_CreateTimer(std::int32_t hertz) { return createTimer(hertz); }
+std::int32_t cmd_CreateTimer(std::int32_t hertz) { return run().timers().create(hertz); }
 
 std::int32_t cmd_WaitTimer(std::int32_t timer) {
-    std::int32_t ticks = waitTimer(timer);
+    std::int32_t ticks = run().timers().wait(timer);
     goOnOrEnd(app().idle());
     return ticks;
 }
 
-void cmd_FreeTimer(std::int32_t timer) { freeTimer(timer); }
+void cmd_FreeTimer(std::int32_t timer) { run().timers().free(timer); }
 
 void cmd_DebugLog(RuntimeString* text) {
     std::string t = takeString(text);

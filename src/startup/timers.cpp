@@ -64,27 +64,30 @@ private:
     std::thread thread_;  // last: starts once every other member exists
 };
 
-HandleRegistry<FrameTimer>& timers() {
-    static HandleRegistry<FrameTimer> registry;
-    return registry;
-}
-
 }  // namespace
 
-std::int32_t createTimer(std::int32_t hertz) {
+struct FrameTimers::Registry {
+    HandleRegistry<FrameTimer> timers;
+};
+
+FrameTimers::FrameTimers() : registry_(std::make_unique<Registry>()) {}
+
+FrameTimers::~FrameTimers() = default;
+
+std::int32_t FrameTimers::create(std::int32_t hertz) {
     if (hertz == 0) raiseRuntimeError("Integer divide by zero");
     if (hertz < 0 || hertz > 1000) raiseRuntimeError("Timer rate must be from 1 to 1000 ticks per second");
-    return timers().add(std::make_unique<FrameTimer>(std::chrono::milliseconds(1000 / hertz)));
+    return registry_->timers.add(std::make_unique<FrameTimer>(std::chrono::milliseconds(1000 / hertz)));
 }
 
-std::int32_t waitTimer(std::int32_t timer) {
-    FrameTimer* t = timers().find(timer);
+std::int32_t FrameTimers::wait(std::int32_t timer) {
+    FrameTimer* t = registry_->timers.find(timer);
     if (!t) raiseRuntimeError("Timer does not exist");
     return t->wait();
 }
 
-void freeTimer(std::int32_t timer) { timers().remove(timer); }
+void FrameTimers::free(std::int32_t timer) { registry_->timers.remove(timer); }
 
-void freeAllTimers() { timers().clear(); }
+std::size_t FrameTimers::size() const { return registry_->timers.size(); }
 
 }  // namespace trelm

@@ -160,7 +160,7 @@ TEST_F(StringCommandsTest, BadSizesAndPositionsAreErrorsInEveryMode) {
         {"Mid start -1", [] { takeString(cmd_Mid(s("abc"), -1, 2)); }, "parameter must be greater than 0"},
     };
     for (bool debug : {false, true}) {
-        setDebugMode(debug);
+        RunStateScope run(RunState{debug, nullptr, nullptr});
         for (const auto& c : cases) {
             try {
                 c.call();
@@ -171,7 +171,6 @@ TEST_F(StringCommandsTest, BadSizesAndPositionsAreErrorsInEveryMode) {
             EXPECT_EQ(liveStringCount(), before) << c.what << ": arguments not released";
         }
     }
-    setDebugMode(false);
 }
 
 }  // namespace

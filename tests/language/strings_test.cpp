@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -411,6 +412,31 @@ TEST(StrRoutines, RegisterUnderTheirInternalNames) {
     auto constant = reinterpret_cast<RuntimeString* (*)(const char*)>(entries["_kxStrConst"]);
     EXPECT_EQ(toFloat(concat(fromInt(12), constant(".5"))), 12.5f);
     EXPECT_EQ(compare(constant("a"), constant("b")), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A second release is ignored and counted; the pool's lists stay whole, so
+// later strings are distinct and the live count stays right.
+TEST(StrPool, ASecondReleaseIsIgnored) {
+    resetStringPool();
+    RuntimeString* a = newString("a");
+    RuntimeString* b = newString("b");
+    const auto before = repeatedReleaseCount();
+    releaseString(a);
+    releaseString(a);
+    EXPECT_EQ(repeatedReleaseCount(), before + 1);
+    EXPECT_EQ(liveStringCount(), 1);
+    std::vector<RuntimeString*> fresh;
+    for (int i = 0; i < 600; ++i) fresh.push_back(newString(std::to_string(i)));
+    std::sort(fresh.begin(), fresh.end());
+    EXPECT_EQ(std::adjacent_find(fresh.begin(), fresh.end()), fresh.end());  // no object handed out twice
+    EXPECT_EQ(liveStringCount(), 601);
+    for (RuntimeString* s : fresh) releaseString(s);
+    releaseString(b);
+    EXPECT_EQ(liveStringCount(), 0);
 }
 
 }  // namespace

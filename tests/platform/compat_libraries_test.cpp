@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,17 +135,18 @@ protected:
         app->openWindow();
         if (!app->window() || std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "no X11 display";
         app->setTitle("Kamiro - NOVU Games", "");
-        setCurrentApp(app.get());
+        state.emplace(RunState{false, app.get(), nullptr});
         id = app->nativeWindowId();
         ASSERT_NE(id, 0u);
     }
     void TearDown() override {
-        setCurrentApp(nullptr);
+        state.reset();
         if (app) app->setInputSink(nullptr);
         app.reset();
         IconFiles::TearDown();
     }
     std::unique_ptr<AppRuntime> app;
+    std::optional<RunStateScope> state;
     std::uintptr_t id = 0;
 };
 

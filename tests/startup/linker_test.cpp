@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
+#include "startup/host_runtime.hpp"
 #include "startup/module_file.hpp"
 
 namespace trelm {
@@ -75,6 +77,8 @@ TEST(Linker, Failures) {
     missing.absolute = {{"_fnothere", 8}};
     ModuleFile outOfReach = sample();
     outOfReach.absolute = {{"_fhigh", 8}};
+    ModuleFile relativeOutOfReach = sample();
+    relativeOutOfReach.relative = {{"_ffar", 4}};
     ModuleFile siteOutside = sample();
     siteOutside.relative = {{"_fown", 13}};
     ModuleFile symbolPastEnd = sample();
@@ -85,18 +89,56 @@ TEST(Linker, Failures) {
         {"names are exact, lower case", wrongCase, LinkResult::Status::MissingSymbol, "Can't find symbol: _fCls", 0},
         {"unknown name", missing, LinkResult::Status::MissingSymbol, "Can't find symbol: _fnothere", 0},
         {"target beyond 32 bits", outOfReach, LinkResult::Status::Unloadable, "Unable to run Trelm Basic module", -1},
+        {"relative target beyond 2 GiB", relativeOutOfReach, LinkResult::Status::Unloadable,
+         "Unable to run Trelm Basic module", -1},
         {"fix-up field past the code", siteOutside, LinkResult::Status::Unloadable, "Unable to run Trelm Basic module", -1},
         {"symbol at the code size", symbolPastEnd, LinkResult::Status::Unloadable, "Unable to run Trelm Basic module", -1},
         {"no code", empty, LinkResult::Status::Unloadable, "Unable to run Trelm Basic module", -1},
     };
     RuntimeNames names = kRuntime;
     names["_fhigh"] = std::uintptr_t{0x100000000};
+    names["_ffar"] = std::uintptr_t{0x7f0000000000};
     for (const Case& c : cases) {
         LinkResult r = linkModule(c.module, names);
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_EQ(r.failureMessage(), c.message) << c.what;
         EXPECT_EQ(r.exitCode(), c.exitCode) << c.what;
     }
+}
+
+// A host whose walk yields the given names in the given order, each valued by
+// its position.
+class ListedHost final : public HostRuntime {
+public:
+    explicit ListedHost(std::vector<const char*> names) : names_(std::move(names)) {}
+    std::int32_t getVersion() override { return kRuntimeVersion; }
+    const char* nextSymbolName() override { return next_ < names_.size() ? names_[next_++] : nullptr; }
+    std::intptr_t lookupSymbol(const char* name) override {
+        for (std::size_t i = 0; i < names_.size(); ++i)
+            if (std::strcmp(names_[i], name) == 0) return static_cast<std::intptr_t>(0x1000 * (i + 1));
+        return -1;
+    }
+    void attach(void*) override {}
+    void detach() override {}
+    void requestSuspend() override {}
+    void requestResume() override {}
+    void requestEnd() override {}
+    void reportMemory(std::streambuf*) override {}
+    void runModule(void (*)(), const char*, DebugHost*) override {}
+
+private:
+    std::vector<const char*> names_;
+    std::size_t next_ = 0;
+};
+
+// "%Foo" and "Foo%x" are both "_ffoo" to a module: the later in the walk
+// (byte order) is the one a module links to.
+TEST(Linker, OfTwoNamesWithOneModuleNameTheLaterInByteOrderWins) {
+    ListedHost host({"%Foo", "Foo%x", "_kxBar"});
+    RuntimeNames names = collectRuntimeNames(host);
+    EXPECT_EQ(names.size(), 2u);
+    EXPECT_EQ(names.at("_ffoo"), 0x2000u);
+    EXPECT_EQ(names.at("__kxBar"), 0x3000u);
 }
 
 TEST(Linker, SymbolAtLastByteIsAccepted) {

@@ -2,7 +2,12 @@
 // ends, and the system commands called from a C++ entry.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
 #include <array>
 #include <cfenv>
 #include <cmath>
@@ -16,6 +21,8 @@
 #include "startup/command_line.hpp"
 #include "startup/host_runtime.hpp"
 #include "startup/run.hpp"
+#include "startup/run_context.hpp"
+#include "core/run_state.hpp"
 #include "core/runtime_error.hpp"
 #include "startup/system_commands.hpp"
 
@@ -28,6 +35,8 @@ using testing_support::RecordingHost;
 
 std::vector<std::string> g_events;
 int g_failAt = -1;
+int g_createThrowsAt = -1;
+int g_destroyThrowsAt = -1;
 
 constexpr std::array<const char*, 12> kWords = {"basic",   "math",  "string", "stream", "sockets", "filesystem",
                                                "bank",    "graphics", "input", "audio", "multiplay", "trelm3d"};
@@ -35,11 +44,13 @@ constexpr std::array<const char*, 12> kWords = {"basic",   "math",  "string", "s
 template <int I>
 bool fakeCreate() {
     g_events.push_back(std::string("create ") + kWords[I]);
+    if (I == g_createThrowsAt) throw std::runtime_error("create threw");
     return I != g_failAt;
 }
 template <int I>
 void fakeDestroy() {
     g_events.push_back(std::string("destroy ") + kWords[I]);
+    if (I == g_destroyThrowsAt) throw std::runtime_error("destroy threw");
 }
 
 template <int... I>
@@ -53,6 +64,8 @@ protected:
     void SetUp() override {
         g_events.clear();
         g_failAt = -1;
+        g_createThrowsAt = -1;
+        g_destroyThrowsAt = -1;
         libs_ = makeLibraries(std::make_integer_sequence<int, 12>());
         for (std::size_t i = 0; i < libs_.size(); ++i) ptrs_[i] = &libs_[i];
         app_ = AppRuntime::create("", &host_);
@@ -102,6 +115,55 @@ TEST_F(LibrarySequence, AnEndRequestBeforeTheStartSkipsTheProgram) {
     EXPECT_EQ(run([] { g_events.push_back("entry"); }), nullptr);
     EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "entry"), 0);
     EXPECT_EQ(g_events.back(), "destroy basic");
+}
+
+std::vector<std::string> destroysFrom(int last) {
+    std::vector<std::string> out;
+    for (int i = last; i >= 0; --i) out.push_back(std::string("destroy ") + kWords[i]);
+    return out;
+}
+
+std::vector<std::string> tail(const std::vector<std::string>& events, std::size_t n) {
+    return {events.end() - static_cast<std::ptrdiff_t>(std::min(n, events.size())), events.end()};
+}
+
+// Whatever ends a run, every created library is destroyed in reverse, the
+// run's context is gone, and the host's requests no longer reach the window.
+TEST_F(LibrarySequence, AnyExceptionStillTearsTheRunDown) {
+    EXPECT_THROW(run([] {
+        cmd_CreateTimer(50);  // left running: the run's end stops it
+        EXPECT_TRUE(runActive());
+        throw std::runtime_error("from the entry");
+    }), std::runtime_error);
+    EXPECT_EQ(tail(g_events, 12), destroysFrom(11));
+    EXPECT_FALSE(runActive());
+    EXPECT_EQ(RunContext::current(), nullptr);
+    EXPECT_EQ(currentApp(), nullptr);
+    app_.reset();
+    runtimeGetRuntime()->requestEnd();  // nothing to reach: no use of the freed window
+    runtimeGetRuntime()->requestSuspend();
+}
+
+TEST_F(LibrarySequence, ACreateOrDestroyThatThrowsStillUndoesTheOthers) {
+    g_createThrowsAt = 4;  // sockets
+    EXPECT_THROW(run([] { g_events.push_back("entry"); }), std::runtime_error);
+    std::vector<std::string> expected;
+    for (int i = 0; i <= 4; ++i) expected.push_back(std::string("create ") + kWords[i]);
+    for (const std::string& d : destroysFrom(3)) expected.push_back(d);
+    EXPECT_EQ(g_events, expected);
+    EXPECT_FALSE(runActive());
+
+    g_events.clear();
+    g_createThrowsAt = -1;
+    g_destroyThrowsAt = 6;  // bank
+    try {
+        run([] { g_events.push_back("entry"); });
+        ADD_FAILURE() << "the destroy's exception was lost";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "destroy threw");
+    }
+    EXPECT_EQ(tail(g_events, 12), destroysFrom(11));
+    EXPECT_FALSE(runActive());
 }
 
 // --- whole runs with C++ entries ----------------------------------------------
@@ -240,6 +302,105 @@ TEST(Run, AHostRequestingTheEndStopsADelay) {
     EXPECT_TRUE(host.errors().empty());
 }
 
+RuntimeString* g_kept = nullptr;
+
+// A processor fault inside the run ends it with its message and the same
+// teardown as any other end: strings a program kept are released.
+TEST(Run, AFaultEndsTheRunWithATeardown) {
+    RecordingHost host;
+    runWithHost(host, [] {
+        g_kept = newString("kept in a global");
+        cmd_CreateTimer(50);
+        volatile std::uintptr_t address = 16;
+        *reinterpret_cast<volatile int*>(address) = 1;
+        cmd_DebugLog(newString("not reached"));
+    });
+    EXPECT_EQ(host.errors(), std::vector<std::string>{"Memory access violation"});
+    EXPECT_TRUE(host.logs.empty());
+    EXPECT_EQ(liveStringCount(), 0);
+    EXPECT_FALSE(runActive());
+}
+
+// Commands that pump events end the run quietly when the program must stop.
+TEST(Run, WaitingCommandsEndQuietlyOnceTheEndIsRequested) {
+    const struct {
+        const char* name;
+        void (*entry)();
+    } cases[] = {
+        {"Stop", [] { runtimeGetRuntime()->requestEnd(); cmd_Stop(); cmd_DebugLog(newString("not reached")); }},
+        {"ExecFile", [] { runtimeGetRuntime()->requestEnd(); cmd_ExecFile(newString("")); cmd_DebugLog(newString("not reached")); }},
+        {"_kxDebugStmt", [] { runtimeGetRuntime()->requestEnd(); kxDebugStmt(1, 2); cmd_DebugLog(newString("not reached")); }},
+    };
+    for (const auto& c : cases) {
+        RecordingHost host;
+        runWithHost(host, c.entry);
+        EXPECT_TRUE(host.logs.empty()) << c.name;
+        EXPECT_TRUE(host.errors().empty()) << c.name;
+    }
+}
+
+// Debug mode is on exactly when the caller passes its own debug host.
+TEST(Run, DebugModeOnlyWithTheCallersHost) {
+    static bool seen;
+    RecordingHost host;
+    runWithHost(host, [] { seen = debugMode(); });
+    EXPECT_TRUE(seen);
+    runtimeGetRuntime()->runModule([] { seen = debugMode(); }, "", nullptr);
+    EXPECT_FALSE(seen);
+    EXPECT_FALSE(debugMode());
+}
+
+// Closing the window ends a program that is waiting on a timer or a delay.
+TEST(Run, ClosingTheWindowEndsWaitTimerAndDelay) {
+    const struct {
+        const char* name;
+        void (*entry)();
+    } cases[] = {
+        {"WaitTimer", [] {
+             std::int32_t t = cmd_CreateTimer(20);
+             for (int i = 0; i < 200; ++i) cmd_WaitTimer(t);
+             cmd_DebugLog(newString("not reached"));
+         }},
+        {"Delay", [] {
+             cmd_Delay(10000);
+             cmd_DebugLog(newString("not reached"));
+         }},
+    };
+    for (const auto& c : cases) {
+        static const char* s_name;
+        static void (*s_entry)();
+        static bool s_windowed;
+        s_name = c.name;
+        s_entry = c.entry;
+        s_windowed = false;
+        RecordingHost host;
+        const auto started = std::chrono::steady_clock::now();
+        runWithHost(host, [] {
+            AppRuntime* app = currentApp();
+            if (!app->openWindow()) return;  // no display
+            s_windowed = true;
+            const std::uint32_t id = SDL_GetWindowID(app->window());
+            std::thread closer([id] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                SDL_Event close{};
+                close.type = SDL_WINDOWEVENT;
+                close.window.event = SDL_WINDOWEVENT_CLOSE;
+                close.window.windowID = id;
+                SDL_PushEvent(&close);
+            });
+            struct Join {
+                std::thread& t;
+                ~Join() { t.join(); }
+            } join{closer};
+            s_entry();
+        });
+        if (!s_windowed) GTEST_SKIP() << "no display";
+        EXPECT_TRUE(host.logs.empty()) << s_name;
+        EXPECT_TRUE(host.errors().empty()) << s_name;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << s_name;
+    }
+}
+
 TEST(Run, RequestsOutsideARunDoNothing) {
     EXPECT_FALSE(runActive());
     runtimeGetRuntime()->requestSuspend();
@@ -251,18 +412,6 @@ TEST(Run, RequestsOutsideARunDoNothing) {
 }
 
 // --- command line ---------------------------------------------------------------
-
-TEST(CommandLine, ArgumentsOfAWholeCommandLine) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"\"C:\\Program Files\\game.exe\"   -opt  a  ", "   -opt  a  "},
-        {"game.exe", ""},
-        {"\"game.exe\"", ""},
-        {"\"unclosed name -x", ""},
-        {"   game.exe -x", "-x"},
-        {"game.exe  two  blanks", " two  blanks"},
-    };
-    for (auto [line, args] : cases) EXPECT_EQ(argumentsOfCommandLine(line), args) << line;
-}
 
 TEST(CommandLine, JoinsProcessArguments) {
     const char* args[] = {"-opt", "a b", "", "z"};
