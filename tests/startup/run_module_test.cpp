@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -12,6 +13,13 @@
 
 #include <algorithm>
 #include <vector>
+
+#include "commands/stream.hpp"
+#include "language/runtime_string.hpp"
+#include "recording_host.hpp"
+#include "startup/host_runtime.hpp"
+#include "startup/linker.hpp"
+#include "startup/run_context.hpp"
 
 #include "test_paths.hpp"
 
@@ -159,6 +167,28 @@ TEST(RunModuleLanguage, TypesDataFilesAndImportsFromModuleCode) {
     text << ini.rdbuf();
     EXPECT_EQ(text.str(), "[Scores]\r\nBest=  42  \r\n");
     std::system((std::string("rm -rf ") + dir).c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A fault in module code ends the run with the same teardown as any other
+// end: the string its global holds is released and its open file closed.
+TEST(RunModuleTeardown, AFaultInModuleCodeStillTearsTheRunDown) {
+    std::ifstream in(module("fault_with_resources"), std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    trelm::HostRuntime& host = *runtimeGetRuntime();
+    trelm::LinkResult linked = trelm::linkModuleBytes(bytes, trelm::collectRuntimeNames(host));
+    ASSERT_EQ(linked.status, trelm::LinkResult::Status::Linked);
+    trelm::testing_support::RecordingHost recording;
+    host.runModule(linked.entry, "", &recording);
+    EXPECT_EQ(recording.errors(), std::vector<std::string>{"Memory access violation"});
+    EXPECT_EQ(trelm::liveStringCount(), 0);
+    EXPECT_EQ(trelm::liveStreamCount(), 0u);
+    EXPECT_FALSE(trelm::runActive());
+    std::remove("/tmp/trelm-fault-with-resources.dat");
 }
 
 }  // namespace
