@@ -117,6 +117,7 @@ bool AppRuntime::idle() {
             handleEvent(event);
             continue;
         }
+        if (painter_ && running_) painter_->refresh();
         return running_;
     }
 }
@@ -173,6 +174,10 @@ void AppRuntime::handleEvent(const SDL_Event& event) {
         if (!window_ || event.window.windowID != SDL_GetWindowID(window_)) return;
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: handleClose(); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (painter_) painter_->paint();
+            break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             if (autoSuspend_) suspend();
             break;

@@ -37,6 +37,18 @@ protected:
     ~InputSink() = default;
 };
 
+// The open display, which puts its front buffer in the window when the window
+// needs it (exposed, resized) and at most every 100 ms when the front buffer
+// was drawn on directly.
+class WindowPainter {
+public:
+    virtual void paint() = 0;
+    virtual void refresh() = 0;
+
+protected:
+    ~WindowPainter() = default;
+};
+
 enum class GraphicsKind : int { NoGraphics = 0, ScaledWindow = 1, Window = 2, FullScreen = 3 };
 
 class AppRuntime final : public RunReporter {
@@ -85,6 +97,13 @@ public:
     bool pointerVisible() const { return pointerVisible_; }
     // Moves the system pointer to graphics coordinates; nothing without graphics.
     void moveMouse(int x, int y);
+
+    // Starts the video system (the display connection) on first need; false
+    // without a display.
+    bool initVideo();
+
+    // Null while no display is open.
+    void setWindowPainter(WindowPainter* painter) { painter_ = painter; }
 
     // Null closes the input path; events are dropped while suspended.
     void setInputSink(InputSink* sink) { sink_ = sink; }
@@ -141,7 +160,6 @@ private:
     void toGraphics(int& x, int& y) const;
     void updateCursor();
     void report(const char* text, bool serious, int* result);
-    bool initVideo();
 
     std::string commandLine_;
     std::string title_;
@@ -153,6 +171,7 @@ private:
     bool windowHasOpenGL_ = false;
     bool videoUnavailable_ = false;
     InputSink* sink_ = nullptr;
+    WindowPainter* painter_ = nullptr;
     GraphicsKind graphicsKind_ = GraphicsKind::NoGraphics;
     int graphicsWidth_ = 0;
     int graphicsHeight_ = 0;

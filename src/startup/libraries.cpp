@@ -8,6 +8,7 @@
 #include "commands/stream_commands.hpp"
 #include "commands/string_commands.hpp"
 #include "language/language_library.hpp"
+#include "platform/graphics/graphics_library.hpp"
 #include "language/user_libraries.hpp"
 #include "core/symbol_registry.hpp"
 #include "startup/system_commands.hpp"
@@ -16,13 +17,14 @@ namespace trelm {
 
 namespace {
 // Each library a later part of the runtime adds takes its place here, in order.
-constexpr std::array<const CommandLibrary*, 7> kLibraries = {
+constexpr std::array<const CommandLibrary*, 8> kLibraries = {
     &languageSupportLibrary,
     &mathLibrary,
     &stringLibrary,
     &streamLibrary,
     &fileSystemLibrary,
     &bankLibrary,
+    &graphicsLibrary,
     &userLibrariesLibrary,
 };
 }  // namespace

@@ -44,8 +44,21 @@ Canvas::Canvas(int width, int height, const PixelFormat& format, int flags)
       maskWords_((width_ + 31) / 32 + 1),
       viewport_{0, 0, width_, height_} {
     const std::size_t bytes = static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height_);
-    faces_.resize((flags & kCanvasCubeMap) ? 6 : 1);
-    for (auto& face : faces_) face.assign(bytes, 0);
+    faces_ = std::make_shared<std::vector<std::vector<std::uint8_t>>>((flags & kCanvasCubeMap) ? 6 : 1);
+    for (auto& face : *faces_) face.assign(bytes, 0);
+    colorNative_ = format_.toNative(0xFFFFFFFFu);
+    clsNative_ = format_.toNative(0xFF000000u);
+}
+
+Canvas::Canvas(Canvas& other, SharePixels)
+    : width_(other.width_),
+      height_(other.height_),
+      format_(other.format_),
+      flags_(other.flags_),
+      pitch_(other.pitch_),
+      faces_(other.faces_),
+      maskWords_(other.maskWords_),
+      viewport_{0, 0, width_, height_} {
     colorNative_ = format_.toNative(0xFFFFFFFFu);
     clsNative_ = format_.toNative(0xFF000000u);
 }
@@ -256,25 +269,26 @@ void Canvas::blit(int x, int y, const Canvas& sourceConst, int sx, int sy, int w
     if (dx0 >= dx1 || dy0 >= dy1) return;
     const int cw = dx1 - dx0, ch = dy1 - dy0;
     syncPixels();
-    if (&source != this) source.syncPixels();
+    const bool samePixels = source.sharesPixelsWith(*this);
+    if (!samePixels) source.syncPixels();
 
     const int sb = source.format_.bytesPerPixel(), db = format_.bytesPerPixel();
     const bool sameFormat = source.format_ == format_;
     const std::uint32_t key = source.maskNative_;
     // Rows run bottom-up when a canvas copies onto itself lower down.
-    const bool upward = &source == this && dy0 > sy0;
+    const bool upward = samePixels && dy0 > sy0;
     for (int j = 0; j < ch; ++j) {
         const int r = upward ? ch - 1 - j : j;
         const std::uint8_t* s = source.row(sy0 + r) + static_cast<std::ptrdiff_t>(sx0) * sb;
         std::uint8_t* d = row(dy0 + r) + static_cast<std::ptrdiff_t>(dx0) * db;
         if (sameFormat && solid) {
             std::memmove(d, s, static_cast<std::size_t>(cw) * db);
-        } else if (sameFormat && db == 4 && &source != this) {
+        } else if (sameFormat && db == 4 && !samePixels) {
             copyMasked32(reinterpret_cast<std::uint32_t*>(d), reinterpret_cast<const std::uint32_t*>(s), cw, key);
         } else if (sameFormat) {
             // Masked within one canvas or narrow formats: pixel by pixel, in
             // the direction that never reads a pixel already written.
-            const bool backward = &source == this && dy0 == sy0 && dx0 > sx0;
+            const bool backward = samePixels && dy0 == sy0 && dx0 > sx0;
             for (int i = 0; i < cw; ++i) {
                 const int c = backward ? cw - 1 - i : i;
                 const std::uint32_t n = format_.readNative(s + c * sb);
@@ -381,12 +395,12 @@ void Canvas::damage(const Rect& r) {
 void Canvas::makeBackup() {
     if ((flags_ & (kCanvasCubeMap | kCanvasSystemMemory | kCanvasArgbSystemMemory)) != 0) return;
     syncPixels();
-    backup_ = faces_[0];
+    backup_ = (*faces_)[0];
 }
 
 void Canvas::restoreFromBackup() {
     if (backup_.empty()) return;
-    faces_[0] = backup_;
+    (*faces_)[0] = backup_;
     damage(bounds());
 }
 
@@ -526,7 +540,7 @@ void Canvas::stretchCopy(Canvas& dest, int dx, int dy, int dw, int dh, Canvas& s
 }
 
 void Canvas::selectCubeFace(int face) {
-    if (face < 0 || face >= static_cast<int>(faces_.size())) return;
+    if (face < 0 || face >= faceCount()) return;
     face_ = face;
 }
 

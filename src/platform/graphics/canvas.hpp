@@ -64,6 +64,10 @@ enum CanvasFlag : int {
 class Canvas {
 public:
     Canvas(int width, int height, const PixelFormat& format, int flags = 0);
+    // A second canvas on the same pixels (a window's front and back buffer),
+    // with a drawing state of its own.
+    struct SharePixels {};
+    Canvas(Canvas& other, SharePixels);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -127,6 +131,7 @@ public:
     void damage(const Rect& r);
     std::uint32_t modificationCount() const { return modCount_; }
     void countModification() { ++modCount_; }
+    void setModificationCount(std::uint32_t count) { modCount_ = count; }
 
     void makeBackup();
     bool hasBackup() const { return !backup_.empty(); }
@@ -151,10 +156,13 @@ public:
     void setMipmapCount(std::uint32_t count) { mipmapCount_ = count; }
 
     // The pixels of the drawing surface (the selected face of a cube map).
-    std::uint8_t* pixels() { return faces_[face_].data(); }
-    const std::uint8_t* pixels() const { return faces_[face_].data(); }
-    std::uint8_t* pixelsOfFace(int face) { return faces_[face].data(); }
-    int faceCount() const { return static_cast<int>(faces_.size()); }
+    std::uint8_t* pixels() { return (*faces_)[face_].data(); }
+    const std::uint8_t* pixels() const { return (*faces_)[face_].data(); }
+    std::uint8_t* pixelsOfFace(int face) { return (*faces_)[face].data(); }
+    int faceCount() const { return static_cast<int>(faces_->size()); }
+    bool sharesPixelsWith(const Canvas& other) const { return faces_ == other.faces_; }
+    // Full-screen Flip: the two buffers trade their pixels.
+    static void exchangePixels(Canvas& a, Canvas& b) { std::swap(a.faces_, b.faces_); }
     int pitch() const { return pitch_; }
     std::uint8_t* row(int y) { return pixels() + static_cast<std::ptrdiff_t>(y) * pitch_; }
     const std::uint8_t* row(int y) const { return pixels() + static_cast<std::ptrdiff_t>(y) * pitch_; }
@@ -179,7 +187,7 @@ private:
     PixelFormat format_;
     int flags_;
     int pitch_;
-    std::vector<std::vector<std::uint8_t>> faces_;
+    std::shared_ptr<std::vector<std::vector<std::uint8_t>>> faces_;
     int face_ = 0;
     int cubeMode_ = 1;
     std::uint32_t modCount_ = 0;

@@ -1,0 +1,49 @@
+// The 2D graphics command library: the display, the drawing context the
+// commands share (current buffer, colours, console cursor), the driver and
+// mode lists. One display always exists while the library does.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/command_library.hpp"
+#include "platform/graphics/display.hpp"
+
+namespace trelm {
+
+class Registrar;
+
+struct GfxMode {
+    int width, height, depth;
+    bool threeD;
+};
+
+struct GraphicsState {
+    std::unique_ptr<GraphicsDisplay> display;
+    std::int32_t buffer = 0;  // the current buffer's handle
+    std::uint32_t color = 0xFFFFFFFF;
+    std::uint32_t clsColor = 0;
+    Point cursor;               // the text console's
+    int driver = 0;             // selected driver, from 0
+    bool driversEnumerated = false;
+    std::vector<GfxMode> modes;  // the mode cache
+};
+
+GraphicsState& graphicsState();
+// The open display; raises "Graphics not initialised" outside a run.
+GraphicsDisplay& display();
+Canvas& currentBuffer();
+// 0 is the current buffer; anything the display does not own raises "Buffer does not exist".
+Canvas& bufferFor(std::int32_t handle);
+// SetBuffer: the buffer becomes current with origin (0, 0), the whole canvas
+// as viewport, and the context's colours; the console cursor goes home.
+void selectBuffer(std::int32_t handle);
+
+// Parts of the library in their own files.
+void linkDisplayCommands(Registrar& r);
+void linkDrawingCommands(Registrar& r);
+
+extern const CommandLibrary graphicsLibrary;
+
+}  // namespace trelm
