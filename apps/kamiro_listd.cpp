@@ -2,27 +2,19 @@
 // themselves to and joining players download.
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "listd/log.hpp"
+#include "listd/open_files.hpp"
 #include "listd/options.hpp"
 #include "listd/redis_store.hpp"
 #include "listd/server.hpp"
 #include "listd/sqlite_store.hpp"
-
-namespace {
-
-std::mutex logMutex;
-
-void logLine(const std::string& text) {
-    std::lock_guard lock(logMutex);
-    std::fprintf(stderr, "kamiro-listd: %s\n", text.c_str());
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     listd::Options options;
@@ -50,39 +42,59 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    // From here on everything logged goes through the log's own thread, so a
+    // stalled reader of standard error cannot stop the service.
+    constexpr std::chrono::milliseconds kLogLinger(1000);
+    listd::Log log(STDERR_FILENO);
+    options.server.log = &log;
+    auto fail = [&](const std::string& text) {
+        log.message(text);
+        log.stop(kLogLinger);
+        return 1;
+    };
+
+    try {
+        std::string note =
+            listd::fitOpenFileLimit(options.server.maxConnections, listd::workerThreads(options.server.threads));
+        if (!note.empty()) log.message(note);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+
     std::unique_ptr<listd::Store> store;
     std::string where;
     try {
         if (!options.redis.empty()) {
-            store = std::make_unique<listd::RedisStore>(listd::parseRedisUrl(options.redis), options.redisPrefix);
+            store = std::make_unique<listd::RedisStore>(listd::parseRedisUrl(options.redis), options.redisPrefix,
+                                                        options.redisTimeoutMs);
             where = "redis " + options.redis;
         } else {
             store = std::make_unique<listd::SqliteStore>(options.db, options.sync);
             where = "sqlite " + options.db;
         }
     } catch (const listd::StoreError& e) {
-        logLine(e.what());
-        return 1;
+        return fail(e.what());
     }
 
     listd::SystemClock clock;
     listd::Service service(*store, clock, options.service);
-    service.onStoreError = logLine;
+    service.onStoreError = [&log](const std::string& text) { log.message(text); };
     listd::Server server(service, options.server);
     try {
         server.start();
     } catch (const std::exception& e) {
-        logLine(e.what());
-        return 1;
+        return fail(e.what());
     }
     const std::string& host = options.server.host;
-    logLine(std::string("version ") + listd::kVersion + " listening on " +
-            (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(server.port()) +
-            ", store " + where);
+    log.message(std::string("version ") + listd::kVersion + " listening on " +
+                (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
+                std::to_string(server.port()) + ", store " + where + ", at most " +
+                std::to_string(options.server.maxConnections) + " connections");
 
     int received = 0;
     sigwait(&stopSignals, &received);
-    logLine(std::string("stopping on ") + (received == SIGTERM ? "SIGTERM" : "SIGINT"));
+    log.message(std::string("stopping on ") + (received == SIGTERM ? "SIGTERM" : "SIGINT"));
     server.stop();
+    log.stop(kLogLinger);
     return 0;
 }

@@ -49,7 +49,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 stage "fuzzing (${fuzz_seconds}s per target)"
 CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELM_FUZZ=ON \
   -DBUILD_TESTING=OFF -DTRELM_BENCH=OFF
-cmake --build build-fuzz -j "$jobs" --target trelm-fuzz-module trelm-fuzz-ini trelm-fuzz-icon
+cmake --build build-fuzz -j "$jobs" --target trelm-fuzz-module trelm-fuzz-ini trelm-fuzz-icon trelm-fuzz-listd
 fuzz() {  # TARGET SEED-FILES...
   local target=$1 corpus
   shift
@@ -62,5 +62,6 @@ fuzz() {  # TARGET SEED-FILES...
 fuzz module build/tests/modules/*.tbm
 fuzz ini tests/data/ini/*
 fuzz icon tests/data/icons/*
+fuzz listd tests/data/listd/*
 stage ""
 echo "== all done in $((SECONDS - started)) s"

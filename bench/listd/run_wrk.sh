@@ -46,8 +46,10 @@ wait_port() {  # PORT: up to 10 s
 }
 
 # All of wrk's requests come from one address, so the per-address rate limit
-# is off; the seeding speaks for 1,000 hosts through X-Forwarded-For.
-"$binary" --listen "127.0.0.1:$listd_port" --db "$work/list.db" --rate 0 --trust-proxy \
+# is off; the seeding speaks for 1,000 hosts through X-Forwarded-For, which
+# loopback, as a trusted proxy, may send (and which exempts wrk's 64
+# connections from the per-address connection limit).
+"$binary" --listen "127.0.0.1:$listd_port" --db "$work/list.db" --rate 0 --trust-proxy 127.0.0.1 \
   --threads "${LISTD_THREADS:-0}" 2>"$work/listd.log" &
 pids+=($!)
 wait_port "$listd_port"

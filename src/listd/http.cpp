@@ -79,17 +79,16 @@ std::optional<std::string> percentDecode(std::string_view text) {
 
 ParseResult parseRequest(std::string_view data, const HttpLimits& limits) {
     // Blank lines ahead of a request are tolerated, as after a body-less
-    // POST some clients send an extra CR LF.
+    // POST some clients send an extra CR LF; they count toward the header
+    // size, so a client cannot keep a connection busy with nothing else.
     std::size_t start = 0;
     while (start < data.size() && (data[start] == '\r' || data[start] == '\n')) ++start;
-    if (start == data.size()) {
-        ParseResult r;
-        r.consumed = start;
-        return r;
-    }
+    if (start > limits.maxHeaderBytes) return error(431);
+    if (start == data.size()) return {};
     std::size_t lineEnd = data.find('\n', start);
     if (lineEnd == std::string_view::npos) {
-        if (data.size() - start > limits.maxRequestLine) return error(414);
+        // One byte beyond the limit may still be the CR of the line's end.
+        if (data.size() - start > limits.maxRequestLine + 1) return error(414);
         return {};
     }
     std::string_view line = trimLine(data.substr(start, lineEnd - start));
@@ -102,10 +101,10 @@ ParseResult parseRequest(std::string_view data, const HttpLimits& limits) {
     for (;;) {
         std::size_t nl = data.find('\n', pos);
         if (nl == std::string_view::npos) {
-            if (data.size() - headersStart > limits.maxHeaderBytes) return error(431);
+            if (data.size() - headersStart + start > limits.maxHeaderBytes) return error(431);
             return {};
         }
-        if (nl + 1 - headersStart > limits.maxHeaderBytes) return error(431);
+        if (nl + 1 - headersStart + start > limits.maxHeaderBytes) return error(431);
         std::string_view h = trimLine(data.substr(pos, nl - pos));
         pos = nl + 1;
         if (h.empty()) break;
@@ -157,6 +156,10 @@ ParseResult parseRequest(std::string_view data, const HttpLimits& limits) {
     std::size_t contentLength = 0;
     bool haveLength = false;
     for (std::string_view h : headerLines) {
+        // No control character but a tab: a NUL or a lone CR in a value
+        // means something else to every program that reads it after us.
+        for (char ch : h)
+            if (isControl(static_cast<unsigned char>(ch)) && ch != '\t') return error(400);
         std::size_t colon = h.find(':');
         if (colon == std::string_view::npos || colon == 0) return error(400);
         std::string_view name = h.substr(0, colon);
@@ -188,6 +191,27 @@ ParseResult parseRequest(std::string_view data, const HttpLimits& limits) {
     r.status = ParseResult::Complete;
     r.consumed = pos + contentLength;
     return r;
+}
+
+ParseResult RequestStream::next(const HttpLimits& limits) {
+    ParseResult r = parseRequest(std::string_view(buffer_).substr(offset_), limits);
+    if (r.status == ParseResult::Complete) {
+        offset_ += r.consumed;
+        if (offset_ == buffer_.size()) clear();
+    } else if (r.status == ParseResult::Incomplete) {
+        buffer_.erase(0, offset_);
+        offset_ = 0;
+        waiting_ = true;
+    } else {
+        clear();
+    }
+    return r;
+}
+
+void RequestStream::clear() {
+    buffer_.clear();
+    offset_ = 0;
+    waiting_ = false;
 }
 
 const char* reasonPhrase(int status) {

@@ -29,7 +29,7 @@ struct Request {
 
 struct ParseResult {
     enum Status { Incomplete, Complete, Error } status = Incomplete;
-    std::size_t consumed = 0;  // bytes of the head and body when Complete
+    std::size_t consumed = 0;  // bytes of the head and body when Complete, else 0
     int errorStatus = 0;       // HTTP status to answer with when Error
     Request request;
 };
@@ -38,6 +38,29 @@ struct ParseResult {
 // parameters in the query, no body, no Content-Length, a "HOST: " header) as
 // well as what curl sends. Bytes 128-255 pass through untouched.
 ParseResult parseRequest(std::string_view data, const HttpLimits& limits);
+
+// The bytes of one connection not yet taken as requests. Requests come out
+// the same however the bytes were split into reads.
+class RequestStream {
+public:
+    void append(std::string_view bytes) {
+        buffer_.append(bytes);
+        waiting_ = false;
+    }
+    // The next request, an error (after which the stream is empty), or
+    // Incomplete when more bytes are needed.
+    ParseResult next(const HttpLimits& limits);
+    // Blank lines ahead of a request count: they are part of the next one.
+    bool empty() const { return offset_ == buffer_.size(); }
+    // The last next() needed more bytes and none have come since.
+    bool waiting() const { return waiting_; }
+    void clear();
+
+private:
+    std::string buffer_;
+    std::size_t offset_ = 0;
+    bool waiting_ = false;
+};
 
 // "%XX" for any XX; "+" is not a blank. Empty on a malformed escape.
 std::optional<std::string> percentDecode(std::string_view text);

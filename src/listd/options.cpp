@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 #include <string_view>
 
 namespace listd {
@@ -64,6 +65,9 @@ The list of open network games of Kamiro Vesta, served over HTTP.
   --redis URL                 share the list through Redis instead of SQLite:
                               redis://[[USER]:PASSWORD@]HOST[:PORT][/DB]
   --redis-prefix TEXT         prefix of every Redis key (default kamiro-listd:)
+  --redis-timeout SECONDS     longest wait for Redis in one request; a Redis that
+                              does not answer is then retried once a second, and
+                              requests meanwhile get 503 at once (default 1)
   --ttl SECONDS               a game not renewed for this long leaves the list (default 300)
   --max-entries-per-address N games one address may list at once (default 8)
   --max-entries N             games on the whole list (default 10000)
@@ -72,11 +76,16 @@ The list of open network games of Kamiro Vesta, served over HTTP.
   --max-request-line BYTES    longest request line (default 2048)
   --max-header-bytes BYTES    largest header section (default 8192)
   --max-connections N         open connections at once (default 1024)
+  --max-connections-per-address N
+                              open connections from one address (default 32);
+                              trusted proxies are not limited
   --idle-timeout SECONDS      close an idle keep-alive connection (default 15)
-  --request-timeout SECONDS   time a client has to send a whole request (default 10)
+  --request-timeout SECONDS   time a client has to send a whole request, blank
+                              lines before it included (default 10)
   --threads N                 worker threads, 0 for one per processor (default 0)
-  --trust-proxy               take the client address from X-Forwarded-For (only
-                              behind a reverse proxy that sets it)
+  --trust-proxy LIST          reverse proxies whose X-Forwarded-For names the client:
+                              addresses and CIDR ranges, comma-separated, e.g.
+                              127.0.0.1,10.0.0.0/8,::1 (default none)
   --quiet                     no request log
   --help                      show this help and exit
   --version                   show the version and exit
@@ -127,6 +136,8 @@ Options parseOptions(int argc, const char* const* argv) {
             o.redis = next();
         } else if (arg == "--redis-prefix") {
             o.redisPrefix = next();
+        } else if (arg == "--redis-timeout") {
+            o.redisTimeoutMs = millis(arg, next());
         } else if (arg == "--ttl") {
             o.service.limits.ttlMs = millis(arg, next());
         } else if (arg == "--max-entries-per-address") {
@@ -143,6 +154,8 @@ Options parseOptions(int argc, const char* const* argv) {
             o.server.http.maxHeaderBytes = static_cast<std::size_t>(integer(arg, next(), 64, 1 << 20));
         } else if (arg == "--max-connections") {
             o.server.maxConnections = static_cast<int>(integer(arg, next(), 1, 1'000'000));
+        } else if (arg == "--max-connections-per-address") {
+            o.server.maxConnectionsPerAddress = static_cast<int>(integer(arg, next(), 1, 1'000'000));
         } else if (arg == "--idle-timeout") {
             o.server.idleTimeoutMs = millis(arg, next());
         } else if (arg == "--request-timeout") {
@@ -150,11 +163,14 @@ Options parseOptions(int argc, const char* const* argv) {
         } else if (arg == "--threads") {
             o.server.threads = static_cast<int>(integer(arg, next(), 0, 256));
         } else if (arg == "--trust-proxy") {
-            flag();
-            o.service.trustProxy = true;
+            try {
+                o.service.trustedProxies = AddressSet::parse(next());
+            } catch (const std::invalid_argument& e) {
+                throw OptionError("--trust-proxy: " + std::string(e.what()));
+            }
         } else if (arg == "--quiet") {
             flag();
-            o.server.logFd = -1;
+            o.server.requestLog = false;
         } else {
             throw OptionError("unknown option " + arg);
         }

@@ -18,6 +18,7 @@ struct Options {
     SyncMode sync = SyncMode::Full;
     std::string redis;
     std::string redisPrefix = "kamiro-listd:";
+    int redisTimeoutMs = 1000;
     bool help = false;
     bool version = false;
 };

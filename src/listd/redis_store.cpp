@@ -4,6 +4,7 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <tuple>
@@ -102,6 +103,11 @@ std::int64_t toInt(std::string_view text) {
     return value;
 }
 
+std::int64_t steadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 std::string replyString(const redisReply* r) {
     return r->str ? std::string(r->str, r->len) : std::string();
 }
@@ -159,9 +165,11 @@ RedisUrl parseRedisUrl(const std::string& url) {
 
 void RedisStore::ReplyDeleter::operator()(redisReply* r) const { freeReplyObject(r); }
 
-RedisStore::RedisStore(const RedisUrl& url, std::string prefix) : url_(url), prefix_(std::move(prefix)) {
+RedisStore::RedisStore(const RedisUrl& url, std::string prefix, int timeoutMs)
+    : url_(url), prefix_(std::move(prefix)), timeout_(timeoutMs) {
     std::lock_guard lock(mutex_);
-    connect();
+    std::string failure;
+    if (!connect(std::chrono::steady_clock::now() + timeout_, failure)) throw StoreError("redis: " + failure);
 }
 
 RedisStore::~RedisStore() { disconnect(); }
@@ -171,64 +179,105 @@ void RedisStore::disconnect() {
     ctx_ = nullptr;
 }
 
-void RedisStore::connect() {
-    timeval timeout{2, 0};
-    ctx_ = redisConnectWithTimeout(url_.host.c_str(), url_.port, timeout);
-    if (!ctx_ || ctx_->err) {
-        std::string message = ctx_ ? ctx_->errstr : "out of memory";
-        disconnect();
-        throw StoreError("redis: cannot connect to " + url_.host + ":" + std::to_string(url_.port) + ": " +
-                         message);
-    }
-    // A stalled Redis must not hang request threads for ever.
-    redisSetTimeout(ctx_, timeout);
-    auto expectOk = [&](std::vector<std::string> args) {
-        Reply r = commandOnce(args);
-        if (r->type == REDIS_REPLY_ERROR) {
-            std::string message = replyString(r.get());
-            disconnect();
-            throw StoreError("redis: " + args[0] + ": " + message);
-        }
-    };
-    if (!url_.password.empty()) {
-        if (url_.user.empty())
-            expectOk({"AUTH", url_.password});
-        else
-            expectOk({"AUTH", url_.user, url_.password});
-    }
-    if (url_.db != 0) expectOk({"SELECT", std::to_string(url_.db)});
+void RedisStore::setSocketTimeout(Deadline deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    int ms = static_cast<int>(std::max<std::int64_t>(left.count(), 1));
+    // Only when it moved noticeably: a call that did not wait for the lock
+    // costs no system call for this.
+    if (socketTimeoutMs_ >= 0 && std::abs(ms - socketTimeoutMs_) <= 20) return;
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    redisSetTimeout(ctx_, tv);
+    socketTimeoutMs_ = ms;
 }
 
-RedisStore::Reply RedisStore::commandOnce(const std::vector<std::string>& args) {
+bool RedisStore::connect(Deadline deadline, std::string& failure) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    int ms = static_cast<int>(std::max<std::int64_t>(left.count(), 1));
+    ctx_ = redisConnectWithTimeout(url_.host.c_str(), url_.port, timeval{ms / 1000, (ms % 1000) * 1000});
+    if (!ctx_ || ctx_->err) {
+        failure = "cannot connect to " + url_.host + ":" + std::to_string(url_.port) + ": " +
+                  (ctx_ ? ctx_->errstr : "out of memory");
+        disconnect();
+        return false;
+    }
+    socketTimeoutMs_ = -1;
+    setSocketTimeout(deadline);
+    auto expectOk = [&](std::vector<std::string> args) {
+        bool timedOut = false;
+        Reply r = commandOnce(args, failure, timedOut);
+        if (!r) return false;
+        if (r->type == REDIS_REPLY_ERROR) {
+            failure = args[0] + ": " + replyString(r.get());
+            disconnect();
+            return false;
+        }
+        return true;
+    };
+    if (!url_.password.empty()) {
+        bool ok = url_.user.empty() ? expectOk({"AUTH", url_.password}) : expectOk({"AUTH", url_.user, url_.password});
+        if (!ok) return false;
+    }
+    if (url_.db != 0 && !expectOk({"SELECT", std::to_string(url_.db)})) return false;
+    return true;
+}
+
+RedisStore::Reply RedisStore::commandOnce(const std::vector<std::string>& args, std::string& failure,
+                                          bool& timedOut) {
     std::vector<const char*> argv;
     std::vector<std::size_t> lengths;
     for (const std::string& a : args) {
         argv.push_back(a.data());
         lengths.push_back(a.size());
     }
+    errno = 0;
     auto* raw = static_cast<redisReply*>(
         redisCommandArgv(ctx_, static_cast<int>(argv.size()), argv.data(), lengths.data()));
     if (!raw) {
-        std::string message = ctx_->errstr;
+        int error = errno;
+        timedOut = ctx_->err == REDIS_ERR_IO && (error == EAGAIN || error == EWOULDBLOCK || error == ETIMEDOUT);
+        failure = ctx_->errstr;
+        if (timedOut) failure = "no answer in time";
         disconnect();
-        throw StoreError("redis: " + message);
     }
     return Reply(raw);
 }
 
-RedisStore::Reply RedisStore::command(const std::vector<std::string>& args) {
-    // One reconnect per call covers a restarted Redis; every script is safe
-    // to run twice.
-    for (int attempt = 0;; ++attempt) {
-        try {
-            if (!ctx_) connect();
-            Reply r = commandOnce(args);
+void RedisStore::checkBreaker() const {
+    std::int64_t until = downUntilMs_.load(std::memory_order_relaxed);
+    if (until != 0 && steadyMs() < until) throw StoreError("redis: down, trying again within a second");
+}
+
+void RedisStore::tripBreaker() { downUntilMs_.store(steadyMs() + kRetryMs); }
+
+RedisStore::Reply RedisStore::call(const std::vector<std::string>& args) {
+    Deadline deadline = std::chrono::steady_clock::now() + timeout_;
+    checkBreaker();
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (!lock.try_lock_until(deadline)) throw StoreError("redis: no answer in time");
+    // Another thread may have found Redis down while this one waited.
+    checkBreaker();
+    return command(args, deadline);
+}
+
+RedisStore::Reply RedisStore::command(const std::vector<std::string>& args, Deadline deadline) {
+    std::string failure;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool reused = ctx_ != nullptr;
+        if (!ctx_ && !connect(deadline, failure)) break;
+        setSocketTimeout(deadline);
+        bool timedOut = false;
+        Reply r = commandOnce(args, failure, timedOut);
+        if (r) {
+            if (downUntilMs_.load(std::memory_order_relaxed) != 0) downUntilMs_.store(0);
             if (r->type == REDIS_REPLY_ERROR) throw StoreError("redis: " + replyString(r.get()));
             return r;
-        } catch (const StoreError&) {
-            if (attempt > 0 || ctx_) throw;
         }
+        // A connection that Redis closed (it restarted) is worth a new one,
+        // every script being safe to run twice; a wait that ran out is not.
+        if (!reused || timedOut || std::chrono::steady_clock::now() >= deadline) break;
     }
+    tripBreaker();
+    throw StoreError("redis: " + failure);
 }
 
 std::int64_t RedisStore::script(const char* body, const EntryKey& key, const std::vector<std::string>& extra) {
@@ -249,8 +298,7 @@ std::int64_t RedisStore::script(const char* body, const EntryKey& key, const std
     args.push_back(key.game + kSep + key.name);
     args.push_back(key.game + kSep + tail);
     args.insert(args.end(), extra.begin() + 2, extra.end());
-    std::lock_guard lock(mutex_);
-    Reply r = command(args);
+    Reply r = call(args);
     if (r->type != REDIS_REPLY_INTEGER) throw StoreError("redis: unexpected script reply");
     return r->integer;
 }
@@ -280,11 +328,7 @@ Listing RedisStore::list(const std::string& game, std::int64_t nowMs) {
         "EVAL", kList, "2", prefix_ + "g:" + game, prefix_ + "v:" + game,
         std::to_string(nowMs), prefix_ + "e:" + game + kSep,
     };
-    Reply r;
-    {
-        std::lock_guard lock(mutex_);
-        r = command(args);
-    }
+    Reply r = call(args);
     if (r->type != REDIS_REPLY_ARRAY || r->elements < 1) throw StoreError("redis: unexpected list reply");
     Listing out;
     out.version = static_cast<std::uint64_t>(toInt(replyString(r->element[0])));
@@ -310,16 +354,14 @@ Listing RedisStore::list(const std::string& game, std::int64_t nowMs) {
 }
 
 std::uint64_t RedisStore::version(const std::string& game) {
-    std::lock_guard lock(mutex_);
-    Reply r = command({"GET", prefix_ + "v:" + game});
+    Reply r = call({"GET", prefix_ + "v:" + game});
     if (r->type == REDIS_REPLY_NIL) return 0;
     return static_cast<std::uint64_t>(toInt(replyString(r.get())));
 }
 
 bool RedisStore::healthy() {
-    std::lock_guard lock(mutex_);
     try {
-        Reply r = command({"PING"});
+        Reply r = call({"PING"});
         return r->type == REDIS_REPLY_STATUS;
     } catch (const StoreError&) {
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,9 +29,16 @@ RedisUrl parseRedisUrl(const std::string& url);
 // is a key with a TTL; per-game, per-address and global sorted sets scored by
 // deadline make listing and the limits cheap, and each operation is one Lua
 // script so the limit checks hold across front ends.
+//
+// Every call waits at most `timeoutMs` in all (for the connection, for other
+// threads' calls, for Redis). Once Redis fails to answer, it is taken as down:
+// calls fail at once, without waiting, and one call a second tries again.
 class RedisStore final : public Store {
 public:
-    RedisStore(const RedisUrl& url, std::string prefix);
+    static constexpr int kDefaultTimeoutMs = 1000;
+    static constexpr int kRetryMs = 1000;
+
+    RedisStore(const RedisUrl& url, std::string prefix, int timeoutMs = kDefaultTimeoutMs);
     ~RedisStore() override;
     RedisStore(const RedisStore&) = delete;
     RedisStore& operator=(const RedisStore&) = delete;
@@ -48,16 +57,28 @@ private:
     };
     using Reply = std::unique_ptr<redisReply, ReplyDeleter>;
 
-    Reply command(const std::vector<std::string>& args);
-    Reply commandOnce(const std::vector<std::string>& args);
-    void connect();
+    using Deadline = std::chrono::steady_clock::time_point;
+    // Runs a command under the lock with the breaker and the time bound.
+    Reply call(const std::vector<std::string>& args);
+    Reply command(const std::vector<std::string>& args, Deadline deadline);
+    // Null when the connection failed (it is then closed), with `failure`
+    // telling why and `timedOut` whether it was a wait that ran out.
+    Reply commandOnce(const std::vector<std::string>& args, std::string& failure, bool& timedOut);
+    bool connect(Deadline deadline, std::string& failure);
+    void setSocketTimeout(Deadline deadline);
     void disconnect();
     std::int64_t script(const char* body, const EntryKey& key, const std::vector<std::string>& extra);
+    void checkBreaker() const;
+    void tripBreaker();
 
     RedisUrl url_;
     std::string prefix_;
-    std::mutex mutex_;
+    std::chrono::milliseconds timeout_;
+    std::timed_mutex mutex_;
     redisContext* ctx_ = nullptr;
+    int socketTimeoutMs_ = -1;
+    // Steady-clock milliseconds until which Redis counts as down; 0: up.
+    std::atomic<std::int64_t> downUntilMs_{0};
 };
 
 }  // namespace listd

@@ -71,9 +71,17 @@ Response errorReply(int status) {
 }
 
 constexpr std::size_t kReadChunk = 16 * 1024;
-// Pipelined requests are parsed only while this little is queued for output.
+// Pipelined requests are parsed only while this little is queued for output;
+// parsing resumes as it drains.
 constexpr std::size_t kMaxQueuedOutput = 64 * 1024;
 constexpr std::int64_t kLingerMs = 1000;
+// Out of file descriptors (or kernel memory), accept fails at once while the
+// connection stays queued: without a pause the loop would spin on it.
+constexpr std::int64_t kAcceptPauseMs = 100;
+// Refused connections are reported at most this often, with a count.
+constexpr std::int64_t kRefusalReportMs = 1000;
+
+bool outOfResources(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
 
 }  // namespace
 
@@ -99,7 +107,9 @@ private:
     struct Conn {
         int fd = -1;
         std::string peer;
-        std::string in;
+        bool proxy = false;    // a trusted proxy: X-Forwarded-For names the client
+        bool counted = false;  // holds one of its address's connections
+        RequestStream in;
         std::deque<Chunk> out;
         std::size_t outBytes = 0;
         std::int64_t lastActivityMs = 0;
@@ -111,7 +121,9 @@ private:
     };
 
     void acceptAll(std::int64_t now);
+    void refuse(const std::string& peer, std::int64_t now);
     void onReadable(Conn& c, std::int64_t now);
+    void serve(Conn& c, std::int64_t now);
     void process(Conn& c, std::int64_t now);
     void enqueue(Conn& c, Response&& r);
     void flush(Conn& c, std::int64_t now);
@@ -125,6 +137,10 @@ private:
     int listenFd_;
     std::deque<Conn> conns_;
     ListCache cache_;
+    std::int64_t acceptPausedUntilMs_ = 0;
+    bool acceptFailing_ = false;
+    std::int64_t lastRefusalReportMs_ = -kRefusalReportMs;
+    std::uint64_t refusedUnreported_ = 0;
     std::string log_;
     std::time_t logSecond_ = 0;
     char logStamp_[32] = {};
@@ -135,25 +151,65 @@ void Server::Worker::closeConn(Conn& c) {
         ::close(c.fd);
         c.fd = -1;
         owner_.connections_.fetch_sub(1);
+        if (c.counted) owner_.release(c.peer);
+        c.counted = false;
     }
 }
 
 void Server::Worker::acceptAll(std::int64_t now) {
+    Log* log = owner_.config_.log;
     // A few at a time so that one busy burst cannot starve the others.
     for (int i = 0; i < 32; ++i) {
         if (owner_.connections_.load() >= owner_.config_.maxConnections) return;
         sockaddr_storage addr{};
         socklen_t len = sizeof addr;
         int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) {
+            int error = errno;
+            if (outOfResources(error)) {
+                acceptPausedUntilMs_ = now + kAcceptPauseMs;
+                if (!acceptFailing_ && log)
+                    log->message(std::string("cannot accept connections: ") + std::strerror(error) +
+                                 "; trying again every " + std::to_string(kAcceptPauseMs) + " ms");
+                acceptFailing_ = true;
+            }
+            return;
+        }
+        if (acceptFailing_) {
+            acceptFailing_ = false;
+            if (log) log->message("accepting connections again");
+        }
+        std::string peer = peerName(addr);
+        bool proxy = owner_.service_.trustedProxies().contains(addr);
+        if (!proxy && !owner_.admit(peer)) {
+            ::close(fd);
+            refuse(peer, now);
+            continue;
+        }
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         owner_.connections_.fetch_add(1);
         Conn& c = conns_.emplace_back();
         c.fd = fd;
-        c.peer = peerName(addr);
+        c.peer = std::move(peer);
+        c.proxy = proxy;
+        c.counted = !proxy;
         c.lastActivityMs = now;
     }
+}
+
+void Server::Worker::refuse(const std::string& peer, std::int64_t now) {
+    // One line a second at most, however fast an address reconnects.
+    ++refusedUnreported_;
+    Log* log = owner_.config_.log;
+    if (!log || now - lastRefusalReportMs_ < kRefusalReportMs) return;
+    std::string line = "refused a connection from ";
+    appendSanitized(line, peer, 64);
+    line += ": " + std::to_string(owner_.config_.maxConnectionsPerAddress) + " already open from that address";
+    if (refusedUnreported_ > 1) line += " (" + std::to_string(refusedUnreported_) + " refused since the last report)";
+    log->message(line);
+    refusedUnreported_ = 0;
+    lastRefusalReportMs_ = now;
 }
 
 void Server::Worker::onReadable(Conn& c, std::int64_t now) {
@@ -164,7 +220,7 @@ void Server::Worker::onReadable(Conn& c, std::int64_t now) {
             c.lastActivityMs = now;
             if (c.draining) continue;
             if (c.requestStartMs < 0) c.requestStartMs = now;
-            c.in.append(buf, static_cast<std::size_t>(n));
+            c.in.append(std::string_view(buf, static_cast<std::size_t>(n)));
             if (static_cast<std::size_t>(n) < sizeof buf) break;
             continue;
         }
@@ -177,40 +233,42 @@ void Server::Worker::onReadable(Conn& c, std::int64_t now) {
         if (errno != EAGAIN && errno != EWOULDBLOCK) c.dead = true;
         break;
     }
+}
+
+void Server::Worker::serve(Conn& c, std::int64_t now) {
     if (c.dead || c.draining) return;
-    process(c, now);
-    if (c.peerClosed) {
+    // Parse while the output has room, write, and parse on as it drains:
+    // pipelined requests already read get no new readable event.
+    for (;;) {
+        process(c, now);
+        flush(c, now);
+        if (c.dead || c.closing || c.in.waiting() || c.outBytes >= kMaxQueuedOutput) break;
+    }
+    if (!c.dead && !c.closing && c.peerClosed && c.in.waiting()) {
         // Whatever the peer sent before closing has been answered; an
         // unfinished request never will be.
         c.closing = true;
         c.in.clear();
+        flush(c, now);
     }
+    if (c.in.empty()) c.requestStartMs = -1;
 }
 
 void Server::Worker::process(Conn& c, std::int64_t now) {
-    std::size_t offset = 0;
-    while (!c.closing && c.outBytes < kMaxQueuedOutput) {
-        ParseResult parsed = parseRequest(std::string_view(c.in).substr(offset), owner_.config_.http);
-        if (parsed.status == ParseResult::Incomplete) {
-            offset += parsed.consumed;
-            break;
-        }
+    while (!c.closing && c.outBytes < kMaxQueuedOutput && !c.in.waiting()) {
+        ParseResult parsed = c.in.next(owner_.config_.http);
+        if (parsed.status == ParseResult::Incomplete) break;
         if (parsed.status == ParseResult::Error) {
             logRequest(c.peer, "-", "-", parsed.errorStatus, 0);
             enqueue(c, errorReply(parsed.errorStatus));
-            c.in.clear();
-            offset = 0;
             break;
         }
-        offset += parsed.consumed;
         std::int64_t t0 = steadyUs();
-        Response r = owner_.service_.handle(parsed.request, c.peer, cache_);
+        Response r = owner_.service_.handle(parsed.request, c.peer, c.proxy, cache_);
         logRequest(r.address, parsed.request.method, parsed.request.path, r.status, steadyUs() - t0);
         enqueue(c, std::move(r));
         c.requestStartMs = now;
     }
-    if (offset > 0) c.in.erase(0, offset);
-    if (c.in.empty()) c.requestStartMs = -1;
 }
 
 void Server::Worker::enqueue(Conn& c, Response&& r) {
@@ -297,7 +355,7 @@ void Server::Worker::checkTimeouts(Conn& c, std::int64_t now) {
 
 void Server::Worker::logRequest(std::string_view address, std::string_view method, std::string_view path,
                                 int status, std::int64_t micros) {
-    if (owner_.config_.logFd < 0) return;
+    if (!owner_.config_.log || !owner_.config_.requestLog) return;
     using namespace std::chrono;
     auto now = system_clock::now();
     std::time_t second = system_clock::to_time_t(now);
@@ -324,13 +382,9 @@ void Server::Worker::logRequest(std::string_view address, std::string_view metho
 }
 
 void Server::Worker::flushLog() {
-    std::size_t done = 0;
-    while (done < log_.size()) {
-        ssize_t n = ::write(owner_.config_.logFd, log_.data() + done, log_.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // a log that cannot be written must not stop the service
-        done += static_cast<std::size_t>(n);
-    }
+    if (log_.empty()) return;
+    // Never blocks: a stalled log output costs log lines, not service.
+    owner_.config_.log->write(log_);
     log_.clear();
 }
 
@@ -344,12 +398,14 @@ void Server::Worker::run() {
         fds.clear();
         polled.clear();
         if (!stopping) fds.push_back({owner_.wakeRead_, POLLIN, 0});
-        bool listening = !stopping && owner_.connections_.load() < owner_.config_.maxConnections;
+        bool full = owner_.connections_.load() >= owner_.config_.maxConnections;
+        bool paused = now < acceptPausedUntilMs_;
+        bool listening = !stopping && !full && !paused;
         std::size_t firstConn = fds.size() + (listening ? 1 : 0);
         if (listening) fds.push_back({listenFd_, POLLIN, 0});
         for (Conn& c : conns_) {
             short events = 0;
-            if (c.draining || (!c.closing && c.outBytes < kMaxQueuedOutput)) events |= POLLIN;
+            if (c.draining || (!c.closing && !c.peerClosed && c.outBytes < kMaxQueuedOutput)) events |= POLLIN;
             if (!c.out.empty()) events |= POLLOUT;
             fds.push_back({c.fd, events, 0});
             polled.push_back(&c);
@@ -358,7 +414,8 @@ void Server::Worker::run() {
         // as they need to be; more often while the connection table is full.
         int timeout = std::min({1000, owner_.config_.idleTimeoutMs, owner_.config_.requestTimeoutMs});
         if (stopping) timeout = 50;
-        if (!listening && !stopping) timeout = std::min(timeout, 100);
+        if (full && !stopping) timeout = std::min(timeout, 100);
+        if (paused && !stopping) timeout = std::min(timeout, static_cast<int>(acceptPausedUntilMs_ - now) + 1);
         int ready = ::poll(fds.data(), fds.size(), timeout);
         if (ready < 0 && errno != EINTR) break;
         now = steadyMs();
@@ -375,11 +432,17 @@ void Server::Worker::run() {
                 short re = fds[firstConn + i].revents;
                 if (c.dead || !re) continue;
                 if (re & (POLLIN | POLLHUP | POLLERR)) onReadable(c, now);
-                if (!c.dead) flush(c, now);
+                serve(c, now);
             }
         }
         for (Conn& c : conns_)
             if (!c.dead) checkTimeouts(c, now);
+        if (refusedUnreported_ > 0 && now - lastRefusalReportMs_ >= kRefusalReportMs && owner_.config_.log) {
+            owner_.config_.log->message(std::to_string(refusedUnreported_) +
+                                        " more connections refused: their addresses had their share open");
+            refusedUnreported_ = 0;
+            lastRefusalReportMs_ = now;
+        }
         if (stopping)
             for (Conn& c : conns_)
                 if (c.out.empty() || now > stopDeadline) c.dead = true;
@@ -392,7 +455,29 @@ void Server::Worker::run() {
     flushLog();
 }
 
+int workerThreads(int configured) {
+    int threads = configured > 0 ? configured : static_cast<int>(std::thread::hardware_concurrency());
+    return std::max(threads, 1);
+}
+
 Server::Server(Service& service, ServerConfig config) : service_(service), config_(std::move(config)) {}
+
+bool Server::admit(const std::string& address) {
+    std::lock_guard lock(addressesMutex_);
+    int& open = perAddress_[address];
+    if (open >= config_.maxConnectionsPerAddress) {
+        if (open == 0) perAddress_.erase(address);
+        return false;
+    }
+    ++open;
+    return true;
+}
+
+void Server::release(const std::string& address) {
+    std::lock_guard lock(addressesMutex_);
+    auto it = perAddress_.find(address);
+    if (it != perAddress_.end() && --it->second <= 0) perAddress_.erase(it);
+}
 
 Server::~Server() {
     stop();
@@ -415,13 +500,33 @@ void Server::start() {
     std::memcpy(&addr, found->ai_addr, found->ai_addrlen);
     freeaddrinfo(found);
 
+    const std::string where = (config_.host.find(':') != std::string::npos ? "[" + config_.host + "]" : config_.host) +
+                              ":" + std::to_string(config_.port);
+    {
+        // SO_REUSEPORT would let a second instance join this port silently
+        // and take half the connections (and, on its own database, show half
+        // the list). A socket without it cannot bind where anything listens.
+        int probe = ::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (probe < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+        int one = 1, zero = 0;
+        setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (addr.ss_family == AF_INET6) setsockopt(probe, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
+        if (::bind(probe, reinterpret_cast<sockaddr*>(&addr), addrLen) != 0) {
+            int error = errno;
+            ::close(probe);
+            throw std::runtime_error("cannot listen on " + where + ": " + std::strerror(error) +
+                                     (error == EADDRINUSE ? " (another kamiro-listd, or another program, listens there)"
+                                                          : ""));
+        }
+        ::close(probe);
+    }
+
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe failed");
     wakeRead_ = pipeFds[0];
     wakeWrite_ = pipeFds[1];
 
-    int threads = config_.threads > 0 ? config_.threads : static_cast<int>(std::thread::hardware_concurrency());
-    if (threads < 1) threads = 1;
+    int threads = workerThreads(config_.threads);
     for (int i = 0; i < threads; ++i) {
         int fd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
@@ -431,8 +536,7 @@ void Server::start() {
         setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
         if (addr.ss_family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
         if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), addrLen) != 0 || ::listen(fd, 1024) != 0) {
-            throw std::runtime_error("cannot listen on " + config_.host + ":" + std::to_string(config_.port) +
-                                     ": " + std::strerror(errno));
+            throw std::runtime_error("cannot listen on " + where + ": " + std::strerror(errno));
         }
         if (i == 0) {
             // Port 0 picks a free port; the other sockets join that one.

@@ -1,9 +1,5 @@
 #include "listd/service.hpp"
 
-#include <arpa/inet.h>
-
-#include <cstring>
-
 namespace listd {
 
 namespace {
@@ -47,23 +43,6 @@ bool validName(std::string_view name) {
     return true;
 }
 
-std::string normalizeAddress(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    if (text.empty() || text.size() >= INET6_ADDRSTRLEN) return {};
-    std::string s(text);
-    char out[INET6_ADDRSTRLEN];
-    in_addr v4;
-    if (inet_pton(AF_INET, s.c_str(), &v4) == 1) return inet_ntop(AF_INET, &v4, out, sizeof out);
-    in6_addr v6;
-    if (inet_pton(AF_INET6, s.c_str(), &v6) != 1) return {};
-    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
-        std::memcpy(&v4, &v6.s6_addr[12], 4);
-        return inet_ntop(AF_INET, &v4, out, sizeof out);
-    }
-    return inet_ntop(AF_INET6, &v6, out, sizeof out);
-}
-
 ListCache::Item* ListCache::find(const std::string& game) {
     auto it = items_.find(game);
     return it == items_.end() ? nullptr : &it->second;
@@ -95,17 +74,24 @@ std::string Service::renderList(const Listing& listing) {
     return body;
 }
 
-Response Service::handle(const Request& request, const std::string& peerAddress, ListCache& cache) {
+Response Service::handle(const Request& request, const std::string& peerAddress, bool peerIsProxy,
+                         ListCache& cache) {
     std::string address = peerAddress;
-    if (config_.trustProxy && !request.forwardedFor.empty()) {
-        std::string_view list = request.forwardedFor;
-        std::size_t comma = list.rfind(',');
-        std::string forwarded = normalizeAddress(comma == std::string_view::npos ? list : list.substr(comma + 1));
-        if (!forwarded.empty()) address = std::move(forwarded);
-    }
     Response r;
     bool close = !request.keepAlive;
-    if (request.method != "GET" && request.method != "POST" && request.method != "HEAD") {
+    bool badForward = false;
+    if (peerIsProxy && !request.forwardedFor.empty()) {
+        // A proxy we trust sent something that is not an address: counting
+        // the request under the proxy's own address would charge every
+        // client behind it, so it is refused instead.
+        if (auto client = forwardedClient(request.forwardedFor, config_.trustedProxies))
+            address = std::move(*client);
+        else
+            badForward = true;
+    }
+    if (badForward) {
+        r = text(400, "bad X-Forwarded-For", close);
+    } else if (request.method != "GET" && request.method != "POST" && request.method != "HEAD") {
         r = text(405, "method not allowed", close, "Allow: GET, POST, HEAD\r\n");
     } else if (request.path != "/health" && !limiter_.allow(address, clock_.nowMs())) {
         r = text(429, "too many requests", close, "Retry-After: 1\r\n");

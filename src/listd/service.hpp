@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "listd/address_set.hpp"
 #include "listd/clock.hpp"
 #include "listd/http.hpp"
 #include "listd/rate_limiter.hpp"
@@ -21,17 +22,13 @@ constexpr std::size_t kMaxNameBytes = 64;
 // separator) and no "<" (a name holding "</html>" would end the list).
 bool validName(std::string_view name);
 
-// The address as a client sees it: IPv4-mapped IPv6 becomes dotted IPv4.
-// Empty when `text` is not an IP address.
-std::string normalizeAddress(std::string_view text);
-
 struct ServiceConfig {
     Limits limits;
     double rate = 10;
     double burst = 20;
-    // Take the client address from the last X-Forwarded-For element, which
-    // only a reverse proxy in front of the service can vouch for.
-    bool trustProxy = false;
+    // Reverse proxies in front of the service: from these peers alone the
+    // client address is taken from X-Forwarded-For.
+    AddressSet trustedProxies;
 };
 
 struct Response {
@@ -66,7 +63,9 @@ private:
 class Service {
 public:
     Service(Store& store, const Clock& clock, ServiceConfig config);
-    Response handle(const Request& request, const std::string& peerAddress, ListCache& cache);
+    // `peerIsProxy`: the peer is one of the trusted proxies.
+    Response handle(const Request& request, const std::string& peerAddress, bool peerIsProxy, ListCache& cache);
+    const AddressSet& trustedProxies() const { return config_.trustedProxies; }
 
     // The body of /list.php for these entries.
     static std::string renderList(const Listing& listing);

@@ -1,6 +1,12 @@
 #include "listd/sqlite_store.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace listd {
 
@@ -41,11 +47,24 @@ struct Use {
 }  // namespace
 
 SqliteStore::SqliteStore(const std::string& path, SyncMode sync) {
+    // Two processes on one file would each trust their in-memory change
+    // counter and serve lists that miss the other's changes. flock() on the
+    // file itself also catches the same file reached by another name; it
+    // does not touch the POSIX locks SQLite takes on the same file.
+    lockFd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd_ < 0) throw StoreError("sqlite: cannot open " + path + ": " + std::strerror(errno));
+    if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        int error = errno;
+        ::close(lockFd_);
+        lockFd_ = -1;
+        if (error == EWOULDBLOCK)
+            throw StoreError("sqlite: " + path + " is in use by another process (another kamiro-listd?)");
+        throw StoreError("sqlite: cannot lock " + path + ": " + std::strerror(error));
+    }
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        db_ = nullptr;
+        close();
         throw StoreError("sqlite: cannot open " + path + ": " + message);
     }
     try {
@@ -97,6 +116,8 @@ void SqliteStore::close() {
     }
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
 }
 
 void SqliteStore::exec(const char* sql) {

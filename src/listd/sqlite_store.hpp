@@ -15,6 +15,7 @@ enum class SyncMode { Normal, Full };
 
 // One connection behind a mutex: writes are few (one per host every 150 s)
 // and reads are served from the list cache, so finer locking buys nothing.
+// The file belongs to one process at a time: a second one is refused.
 class SqliteStore final : public Store {
 public:
     SqliteStore(const std::string& path, SyncMode sync);
@@ -37,6 +38,7 @@ private:
     std::int64_t scalar(sqlite3_stmt* stmt);
 
     std::mutex mutex_;
+    int lockFd_ = -1;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* purge_ = nullptr;
     sqlite3_stmt* find_ = nullptr;

@@ -1,6 +1,13 @@
 // The service on loopback, spoken to with the game's own bytes, on each store.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -43,7 +50,6 @@ struct Running {
         serverConfig.host = "127.0.0.1";
         serverConfig.port = 0;
         serverConfig.threads = 2;
-        serverConfig.logFd = -1;
         server = std::make_unique<Server>(service, serverConfig);
         server->start();
     }
@@ -148,7 +154,7 @@ TEST_P(ServiceTest, AbuseLimits) {
     ServiceConfig cfg;
     cfg.limits.maxPerAddress = 2;
     cfg.limits.maxEntries = 3;
-    cfg.trustProxy = true;  // to speak from several addresses over loopback
+    cfg.trustedProxies = AddressSet::parse("127.0.0.1");  // to speak from several addresses over loopback
     Running r(GetParam(), cfg);
     auto from = [](std::string request, const std::string& address) {
         return request.insert(request.size() - 2, "X-Forwarded-For: " + address + "\r\n");
@@ -220,13 +226,222 @@ TEST_F(ConnectionTest, KeepAlivePipeliningAndClose) {
     EXPECT_EQ(readAsGame(old).count, 1);
 }
 
-TEST_F(ConnectionTest, ForwardedForIsIgnoredUnlessTrusted) {
+TEST_F(ConnectionTest, ForwardedForIsBelievedFromTrustedProxiesOnly) {
+    struct Case {
+        const char* trusted;  // --trust-proxy; the peer is 127.0.0.1
+        std::string forwardedFor;
+        int status;
+        const char* listedAs;
+    } const cases[] = {
+        {"", "198.51.100.9", 200, "127.0.0.1"},
+        {"10.0.0.0/8,::1", "198.51.100.9", 200, "127.0.0.1"},
+        {"10.0.0.0/8", "not an address", 200, "127.0.0.1"},  // ignored, not judged
+        {"127.0.0.0/8", "198.51.100.9", 200, "198.51.100.9"},
+        {"127.0.0.1", "spoofed, 198.51.100.7", 200, "198.51.100.7"},
+        {"127.0.0.1,10.0.0.0/8", "198.51.100.6, 10.0.0.2", 200, "198.51.100.6"},
+        {"127.0.0.1", "garbage", 400, nullptr},
+        {"127.0.0.1", "198.51.100.9:5555", 400, nullptr},
+        {"127.0.0.1", std::string("198.51.100.9\0x", 14), 400, nullptr},
+        {"10.0.0.0/8", std::string("198.51.100.9\0x", 14), 400, nullptr},  // a NUL in any header
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.trusted) + " / " + c.forwardedFor);
+        ServiceConfig cfg;
+        if (*c.trusted) cfg.trustedProxies = AddressSet::parse(c.trusted);
+        Running r(sqlite, cfg);
+        std::string add = test::gameAdd("Game", false);
+        add.insert(add.size() - 2, "X-Forwarded-For: " + c.forwardedFor + "\r\n");
+        std::string reply = r.send(add);
+        EXPECT_EQ(statusOf(reply), c.status) << reply;
+        std::vector<GameEntry> listed;
+        if (c.listedAs) listed.push_back({"Game", false, c.listedAs});
+        EXPECT_EQ(readAsGame(r.send(test::gameList())).entries, listed);
+    }
+}
+
+TEST_F(ConnectionTest, PipelinedRequestsGoOnAsTheOutputDrains) {
+    // More replies than the output queue holds, all sent before any is read.
+    const Backend quick = {"Sqlite", [](const test::TempDir& dir) {
+                               return std::make_unique<SqliteStore>(dir.file("list.db"), SyncMode::Normal);
+                           }};
+    ServiceConfig service;
+    service.limits.maxPerAddress = 1000;
+    ServerConfig server;
+    server.requestTimeoutMs = 1000;  // a stalled connection would get its 408 soon
+    Running r(quick, service, server);
+    for (int i = 0; i < 500; ++i) {
+        std::string name = "Game number " + std::to_string(i) + " " + std::string(48, 'x');
+        ASSERT_EQ(r.store->add({"KAMIRO VESTA", name, "10.0.0.1"}, false, r.clock.nowMs(), service.limits),
+                  AddResult::Added);
+    }
+    ASSERT_GT(bodyOf(r.send(test::gameList())).size(), 33u * 1024) << "two lists must overflow the queue";
+
+    test::Connection lists(r.port());
+    lists.send(test::gameList() + test::gameList() + test::gameList());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(readAsGame(lists.readReply()).count, 500) << "list " << i;
+
+    std::string health;
+    for (int i = 0; i < 1000; ++i) health += "GET /health HTTP/1.1\r\n\r\n";
+    test::Connection kept(r.port());
+    kept.send(health);
+    int answered = 0;
+    for (int i = 0; i < 1000; ++i) answered += statusOf(kept.readReply()) == 200;
+    EXPECT_EQ(answered, 1000);
+
+    // The same with the client's side closed behind the last request: all
+    // of them are still answered before the service closes.
+    test::Connection halfClosed(r.port());
+    halfClosed.send(health);
+    halfClosed.shutdownWrite();
+    std::string all = halfClosed.readAll();
+    std::size_t replies = 0;
+    for (std::size_t at = all.find("HTTP/1.1 200 OK"); at != std::string::npos; at = all.find("HTTP/1.1 200 OK", at + 1))
+        ++replies;
+    EXPECT_EQ(replies, 1000u);
+}
+
+TEST_F(ConnectionTest, BlankLinesDoNotKeepAConnectionOpen) {
+    ServerConfig cfg;
+    cfg.idleTimeoutMs = 200;
+    cfg.requestTimeoutMs = 300;
+    Running r(sqlite, {}, cfg);
+    test::Connection c(r.port());
+    bool closed = false;
+    for (int i = 0; i < 30 && !closed; ++i) {
+        c.send("\r\n");
+        closed = c.closedByPeer(100ms);
+    }
+    EXPECT_TRUE(closed) << "blank lines kept the connection open";
+    EXPECT_EQ(statusOf(c.readReply()), 408);
+}
+
+TEST_F(ConnectionTest, ConnectionsPerAddressAreCapped) {
+    ServerConfig cfg;
+    cfg.maxConnectionsPerAddress = 3;
+    {
+        Running r(sqlite, {}, cfg);
+        std::vector<std::unique_ptr<test::Connection>> open;
+        for (int i = 0; i < 3; ++i) {
+            open.push_back(std::make_unique<test::Connection>(r.port()));
+            open.back()->send("GET /health HTTP/1.1\r\n\r\n");
+            EXPECT_EQ(statusOf(open.back()->readReply()), 200);
+        }
+        test::Connection fourth(r.port());
+        EXPECT_TRUE(fourth.closedByPeer(2s)) << "a fourth connection from one address";
+        EXPECT_EQ(fourth.readAll(), "");
+        // A slot freed is a slot for the address again.
+        open.pop_back();
+        int status = 0;
+        for (int attempt = 0; attempt < 40 && status != 200; ++attempt) {
+            std::this_thread::sleep_for(50ms);
+            try {
+                status = statusOf(r.send("GET /health HTTP/1.1\r\n\r\n"));
+            } catch (const std::exception&) {
+            }
+        }
+        EXPECT_EQ(status, 200);
+    }
+    // A trusted proxy speaks for many clients: it is not capped.
+    ServiceConfig behindProxy;
+    behindProxy.trustedProxies = AddressSet::parse("127.0.0.1");
+    Running r(sqlite, behindProxy, cfg);
+    std::vector<std::unique_ptr<test::Connection>> open;
+    for (int i = 0; i < 6; ++i) {
+        open.push_back(std::make_unique<test::Connection>(r.port()));
+        open.back()->send("GET /health HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(statusOf(open.back()->readReply()), 200) << i;
+    }
+}
+
+// Puts the open-file limit back, whatever the test does in between.
+struct FileLimitGuard {
+    rlimit saved{};
+    FileLimitGuard() { getrlimit(RLIMIT_NOFILE, &saved); }
+    ~FileLimitGuard() { setrlimit(RLIMIT_NOFILE, &saved); }
+};
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+TEST_F(ConnectionTest, AcceptBacksOffWhenOutOfFileDescriptors) {
     Running r(sqlite);
-    std::string add = test::gameAdd("Spoofer", false);
-    add.insert(add.size() - 2, "X-Forwarded-For: 198.51.100.9\r\n");
-    EXPECT_TRUE(addAccepted(r.send(add)));
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    double cpu = 0;
+    {
+        FileLimitGuard guard;
+        // The lowest free descriptor becomes the limit: accept can open none.
+        int lowest = ::dup(fd);
+        ASSERT_GE(lowest, 0);
+        ::close(lowest);
+        rlimit tight = guard.saved;
+        tight.rlim_cur = static_cast<rlim_t>(lowest);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(r.port()));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        double before = cpuSeconds();
+        std::this_thread::sleep_for(1s);
+        cpu = cpuSeconds() - before;
+    }
+    // A loop retrying accept at once would have used the whole second.
+    EXPECT_LT(cpu, 0.3) << "the accept loop spins while no descriptor is free";
+    // Descriptors are back: the waiting client is served.
+    const std::string request = "GET /health HTTP/1.1\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    timeval tv{3, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char buf[256];
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    ::close(fd);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(statusOf(std::string_view(buf, static_cast<std::size_t>(n))), 200);
+}
+
+TEST(RedisOutageTest, FailsFastWhileDownAndRecovers) {
+    test::RedisServer redis;  // this test's own, to stop and restart
+    const Backend own = {"Redis", [&](const test::TempDir&) {
+                             return std::make_unique<RedisStore>(parseRedisUrl(redis.url()), test::uniquePrefix(), 250);
+                         }};
+    Running r(own);
+    ASSERT_TRUE(addAccepted(r.send(test::gameAdd("Before", false))));
+
+    // Stopped, Redis still takes connections and never answers.
+    redis.process().signal(SIGSTOP);
+    auto started = std::chrono::steady_clock::now();
+    std::vector<std::thread> clients;
+    std::atomic<int> unavailable{0};
+    for (int t = 0; t < 3; ++t) {
+        clients.emplace_back([&] {
+            for (int i = 0; i < 3; ++i) {
+                std::string reply = r.send(i == 0 ? test::gameRefresh("Before") : test::gameList());
+                if (statusOf(reply) == 503) ++unavailable;
+            }
+        });
+    }
+    for (auto& c : clients) c.join();
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(unavailable.load(), 9);
+    // Serialised waits of a second or more each would take many seconds.
+    EXPECT_LT(took, 2s) << "requests waited on a Redis that does not answer";
+    EXPECT_EQ(statusOf(r.send("GET /health HTTP/1.1\r\n\r\n")), 503);
+
+    redis.restart();  // killed, and a fresh one on the same port
+    int health = 0;
+    for (int i = 0; i < 30 && health != 200; ++i) {
+        health = statusOf(r.send("GET /health HTTP/1.1\r\n\r\n"));
+        if (health != 200) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(health, 200) << "not back within three seconds";
+    EXPECT_TRUE(addAccepted(r.send(test::gameAdd("After", false))));
     EXPECT_EQ(readAsGame(r.send(test::gameList())).entries,
-              (std::vector<GameEntry>{{"Spoofer", false, "127.0.0.1"}}));
+              (std::vector<GameEntry>{{"After", false, "127.0.0.1"}}));
 }
 
 TEST_F(ConnectionTest, OversizedRequestsAreAnsweredAndClosed) {

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,7 +97,7 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-Process::Process(const std::vector<std::string>& argv, const std::string& outputFile) {
+Process::Process(const std::vector<std::string>& argv, const std::string& outputFile, const ProcessSetup& setup) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -106,7 +107,12 @@ Process::Process(const std::vector<std::string>& argv, const std::string& output
         int fd = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (fd >= 0) {
             ::dup2(fd, 1);
-            ::dup2(fd, 2);
+            ::dup2(setup.errorFd >= 0 ? setup.errorFd : fd, 2);
+        }
+        if (setup.fileLimit >= 0) {
+            rlimit limit{static_cast<rlim_t>(setup.fileLimit),
+                         static_cast<rlim_t>(setup.fileLimitHard >= 0 ? setup.fileLimitHard : setup.fileLimit)};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
         }
         ::execv(args[0], args.data());
         ::_exit(127);
@@ -164,25 +170,35 @@ RedisServer& RedisServer::shared() {
 }
 
 RedisServer::RedisServer() {
+    // A port picked free can be taken before redis binds it: try again.
+    for (int attempt = 0; attempt < 3 && !process_; ++attempt) start(freePort());
+    if (!process_) throw std::runtime_error("redis-server did not start");
+}
+
+bool RedisServer::start(int port) {
     const char* binary = "/usr/bin/redis-server";
     if (::access(binary, X_OK) != 0) throw std::runtime_error("redis-server is not installed");
-    // A port picked free can be taken before redis binds it: try again.
-    for (int attempt = 0; attempt < 3 && !process_; ++attempt) {
-        port_ = freePort();
-        auto p = std::make_unique<Process>(
-            std::vector<std::string>{binary, "--port", std::to_string(port_), "--bind", "127.0.0.1", "--save", "",
-                                     "--appendonly", "no", "--dir", dir_.path(), "--daemonize", "no"},
-            dir_.file("redis.log"));
-        for (int i = 0; i < 500; ++i) {
-            if (canConnect(port_)) {
-                process_ = std::move(p);
-                break;
-            }
-            if (p->wait(std::chrono::milliseconds(0)) != -1) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    port_ = port;
+    auto p = std::make_unique<Process>(
+        std::vector<std::string>{binary, "--port", std::to_string(port_), "--bind", "127.0.0.1", "--save", "",
+                                 "--appendonly", "no", "--dir", dir_.path(), "--daemonize", "no"},
+        dir_.file("redis.log"));
+    for (int i = 0; i < 500; ++i) {
+        if (canConnect(port_)) {
+            process_ = std::move(p);
+            return true;
         }
+        if (p->wait(std::chrono::milliseconds(0)) != -1) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (!process_) throw std::runtime_error("redis-server did not start");
+    return false;
+}
+
+void RedisServer::restart() {
+    process_->signal(SIGKILL);
+    process_->wait(std::chrono::milliseconds(5000));
+    process_.reset();
+    if (!start(port_)) throw std::runtime_error("redis-server did not start again");
 }
 
 std::string uniquePrefix() {
@@ -237,6 +253,8 @@ Connection::~Connection() {
 
 void Connection::send(std::string_view bytes) { sendAll(fd_, bytes); }
 
+void Connection::shutdownWrite() { ::shutdown(fd_, SHUT_WR); }
+
 std::string Connection::readReply() {
     char buf[65536];
     for (;;) {
@@ -279,6 +297,20 @@ bool Connection::closedByPeer(std::chrono::milliseconds limit) {
         }
     }
     return false;
+}
+
+bool Connection::replyWithin(std::chrono::milliseconds limit) {
+    pollfd p{fd_, POLLIN, 0};
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    char buf[4096];
+    while (replyLength(buffered_) == 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+        ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        if (n <= 0) return false;
+        buffered_.append(buf, static_cast<std::size_t>(n));
+    }
+    return true;
 }
 
 int statusOf(std::string_view reply) {

@@ -25,10 +25,18 @@ private:
     std::string path_;
 };
 
+// How a child starts: where its standard error goes (-1: with its standard
+// output to the file) and its open-file limit (soft, hard; -1: inherited).
+struct ProcessSetup {
+    int errorFd = -1;
+    long fileLimit = -1;
+    long fileLimitHard = -1;
+};
+
 // A child process with its output in a file.
 class Process {
 public:
-    Process(const std::vector<std::string>& argv, const std::string& outputFile);
+    Process(const std::vector<std::string>& argv, const std::string& outputFile, const ProcessSetup& setup = {});
     ~Process();
     pid_t pid() const { return pid_; }
     void signal(int sig);
@@ -40,15 +48,21 @@ private:
     int status_ = -1;
 };
 
-// A redis-server of this test process alone, on a free loopback port.
+// A redis-server of this test process alone on loopback, on a free port or
+// on the port it had before (for a restart).
 class RedisServer {
 public:
+    RedisServer();
+    // One for the whole test process.
     static RedisServer& shared();
     int port() const { return port_; }
     std::string url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
+    Process& process() { return *process_; }
+    // Kills it and starts a fresh one (empty) on the same port.
+    void restart();
 
 private:
-    RedisServer();
+    bool start(int port);
     TempDir dir_;
     std::unique_ptr<Process> process_;
     int port_ = 0;
@@ -80,9 +94,11 @@ public:
     explicit Connection(int port);
     ~Connection();
     void send(std::string_view bytes);
+    void shutdownWrite();     // no more requests; replies still come
     std::string readReply();  // one reply; empty when the peer closed
     std::string readAll();    // everything until the peer closes
     bool closedByPeer(std::chrono::milliseconds limit);  // true on EOF within the time
+    bool replyWithin(std::chrono::milliseconds limit);   // a whole reply is there to read
 
 private:
     int fd_ = -1;
