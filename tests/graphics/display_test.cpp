@@ -6,70 +6,31 @@
 #include <string>
 #include <vector>
 
-#include "core/run_state.hpp"
-#include "platform/app_runtime.hpp"
+#include "graphics/graphics_run.hpp"
 #include "platform/graphics/graphics_library.hpp"
 #include "runtime_error_of.hpp"
-#include "startup/host_runtime.hpp"
-#include "startup/recording_host.hpp"
 
 namespace trelm {
 
-extern "C" {
-void cmd_Graphics(std::int32_t, std::int32_t, std::int32_t, std::int32_t);
-void cmd_Graphics3D(std::int32_t, std::int32_t, std::int32_t, std::int32_t);
-void cmd_EndGraphics();
-std::int32_t cmd_GraphicsWidth();
-std::int32_t cmd_GraphicsHeight();
-std::int32_t cmd_GraphicsDepth();
-std::int32_t cmd_FrontBuffer();
-std::int32_t cmd_BackBuffer();
-std::int32_t cmd_GraphicsBuffer();
-void cmd_SetBuffer(std::int32_t);
-void cmd_Flip(std::int32_t);
-void cmd_Color(std::int32_t, std::int32_t, std::int32_t);
-void cmd_Rect(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t);
-void cmd_Cls();
-std::int32_t cmd_ReadPixel(std::int32_t, std::int32_t, std::int32_t);
-std::int32_t cmd_ColorRed();
-std::int32_t cmd_ColorGreen();
-void cmd_SetGamma(std::int32_t, std::int32_t, std::int32_t, float, float, float);
-float cmd_GammaRed(std::int32_t);
-float cmd_GammaGreen(std::int32_t);
-std::int32_t cmd_CountGfxDrivers();
-std::int32_t cmd_CountGfxModes();
-std::int32_t cmd_GfxModeDepth(std::int32_t);
-}
 
 namespace {
 
-std::function<void()> g_body;
+using test::haveWindow;
 
-// Runs `body` as a program's main routine, in debug mode.
-std::vector<std::string> run(std::function<void()> body) {
-    g_body = std::move(body);
-    testing_support::RecordingHost host;
-    runtimeGetRuntime()->runModule([] { g_body(); }, "", &host);
-    return host.errors();
-}
-
-bool haveWindow() {
-    AppRuntime* app = currentApp();
-    return app && app->openWindow();
-}
+std::vector<std::string> run(std::function<void()> body) { return test::runGraphics(std::move(body)); }
 
 TEST(Display, TheDefaultDisplayIsAHiddenWindowOf400By300) {
     const auto errors = run([] {
-        EXPECT_EQ(cmd_GraphicsWidth(), 400);
-        EXPECT_EQ(cmd_GraphicsHeight(), 300);
-        EXPECT_EQ(cmd_GraphicsDepth(), 32);
-        EXPECT_EQ(cmd_GraphicsBuffer(), cmd_FrontBuffer());
+        EXPECT_EQ(GraphicsWidth(), 400);
+        EXPECT_EQ(GraphicsHeight(), 300);
+        EXPECT_EQ(GraphicsDepth(), 32);
+        EXPECT_EQ(GraphicsBuffer(), FrontBuffer());
         // A window's front and back buffers are the same pixels.
-        EXPECT_NE(cmd_FrontBuffer(), cmd_BackBuffer());
-        cmd_SetBuffer(cmd_BackBuffer());
-        cmd_Color(0, 255, 0);
-        cmd_Rect(5, 5, 1, 1, 1);
-        EXPECT_EQ(static_cast<std::uint32_t>(cmd_ReadPixel(5, 5, cmd_FrontBuffer())), 0xFF00FF00u);
+        EXPECT_NE(FrontBuffer(), BackBuffer());
+        SetBuffer(BackBuffer());
+        Color(0, 255, 0);
+        Rect(5, 5, 1, 1, 1);
+        EXPECT_EQ(static_cast<std::uint32_t>(ReadPixel(5, 5, FrontBuffer())), 0xFF00FF00u);
         // Nothing opened a window: an empty run costs no display connection.
         EXPECT_EQ(currentApp()->window(), nullptr);
     });
@@ -78,28 +39,28 @@ TEST(Display, TheDefaultDisplayIsAHiddenWindowOf400By300) {
 
 // A runtime error ends the run, so each case is a run of its own.
 TEST(Display, BadModeNumbersAndStaleBuffersAreRuntimeErrors) {
-    EXPECT_EQ(run([] { cmd_Graphics(64, 48, 0, 4); }), std::vector<std::string>{"Illegal Graphics mode"});
-    EXPECT_EQ(run([] { cmd_Graphics3D(64, 48, 0, 5); }), std::vector<std::string>{"Illegal Graphics3D mode"});
+    EXPECT_EQ(run([] { Graphics(64, 48, 0, 4); }), std::vector<std::string>{"Illegal Graphics mode"});
+    EXPECT_EQ(run([] { Graphics3D(64, 48, 0, 5); }), std::vector<std::string>{"Illegal Graphics3D mode"});
     EXPECT_EQ(run([] {
-                  const std::int32_t old = cmd_FrontBuffer();
-                  cmd_Graphics(64, 48, 0, 2);
-                  cmd_SetBuffer(old);
+                  const std::int32_t old = FrontBuffer();
+                  Graphics(64, 48, 0, 2);
+                  SetBuffer(old);
               }),
               std::vector<std::string>{"Buffer does not exist"});
 }
 
 TEST(Display, ModesReplaceTheDisplay) {
     const auto errors = run([] {
-        cmd_Graphics(64, 48, 0, 2);
-        EXPECT_EQ(cmd_GraphicsWidth(), 64);
+        Graphics(64, 48, 0, 2);
+        EXPECT_EQ(GraphicsWidth(), 64);
         if (haveWindow()) {
             // A plain window stays hidden until the program shows it.
             EXPECT_FALSE(SDL_GetWindowFlags(currentApp()->window()) & SDL_WINDOW_SHOWN);
         }
-        cmd_Graphics3D(32, 32, 0, 2);
-        EXPECT_EQ(cmd_GraphicsBuffer(), cmd_BackBuffer());  // 3D draws on the back buffer
-        cmd_EndGraphics();
-        EXPECT_EQ(cmd_GraphicsWidth(), 400);
+        Graphics3D(32, 32, 0, 2);
+        EXPECT_EQ(GraphicsBuffer(), BackBuffer());  // 3D draws on the back buffer
+        EndGraphics();
+        EXPECT_EQ(GraphicsWidth(), 400);
     });
     EXPECT_TRUE(errors.empty());
 }
@@ -109,12 +70,12 @@ TEST(Display, FlipShowsTheFrontBufferInTheWindow) {
     const auto errors = run([&windowed] {
         if (!haveWindow()) return;
         windowed = true;
-        cmd_Graphics(64, 48, 0, 3);  // the scaled window shows itself
-        cmd_Color(255, 0, 0);
-        cmd_Rect(8, 8, 16, 16, 1);
-        cmd_Color(0, 0, 255);
-        cmd_Rect(40, 30, 4, 4, 1);
-        cmd_Flip(0);
+        Graphics(64, 48, 0, 3);  // the scaled window shows itself
+        Color(255, 0, 0);
+        Rect(8, 8, 16, 16, 1);
+        Color(0, 0, 255);
+        Rect(40, 30, 4, 4, 1);
+        Flip(0);
         std::vector<std::uint32_t> shown;
         int w = 0, h = 0;
         ASSERT_TRUE(display().readWindow(shown, w, h));
@@ -135,17 +96,17 @@ TEST(Display, FullScreenHasTwoBuffersThatFlipExchanges) {
     const auto errors = run([&windowed] {
         if (!haveWindow()) return;
         windowed = true;
-        cmd_Graphics(64, 48, 16, 1);
-        EXPECT_EQ(cmd_GraphicsDepth(), 16);
-        cmd_Color(255, 255, 255);
-        EXPECT_EQ(cmd_ColorRed(), 248);
-        EXPECT_EQ(cmd_ColorGreen(), 252);
-        cmd_SetBuffer(cmd_BackBuffer());
-        cmd_Rect(0, 0, 1, 1, 1);
-        EXPECT_EQ(static_cast<std::uint32_t>(cmd_ReadPixel(0, 0, cmd_FrontBuffer())), 0xFF000000u);
-        cmd_Flip(0);
-        EXPECT_EQ(static_cast<std::uint32_t>(cmd_ReadPixel(0, 0, cmd_FrontBuffer())), 0xFFF8FCF8u);
-        cmd_EndGraphics();
+        Graphics(64, 48, 16, 1);
+        EXPECT_EQ(GraphicsDepth(), 16);
+        Color(255, 255, 255);
+        EXPECT_EQ(ColorRed(), 248);
+        EXPECT_EQ(ColorGreen(), 252);
+        SetBuffer(BackBuffer());
+        Rect(0, 0, 1, 1, 1);
+        EXPECT_EQ(static_cast<std::uint32_t>(ReadPixel(0, 0, FrontBuffer())), 0xFF000000u);
+        Flip(0);
+        EXPECT_EQ(static_cast<std::uint32_t>(ReadPixel(0, 0, FrontBuffer())), 0xFFF8FCF8u);
+        EndGraphics();
     });
     if (!windowed) GTEST_SKIP() << "no display";
     EXPECT_TRUE(errors.empty());
@@ -153,17 +114,17 @@ TEST(Display, FullScreenHasTwoBuffersThatFlipExchanges) {
 
 TEST(Display, GammaRampsAndModes) {
     const auto errors = run([] {
-        EXPECT_EQ(cmd_GammaRed(255), 255.0f);  // a window has no gamma control: the identity
-        cmd_SetGamma(255, 1, 0, 100.0f, 2.5f, 0.0f);
-        EXPECT_EQ(cmd_GammaRed(255), 100.0f);
-        EXPECT_EQ(cmd_GammaGreen(1), 642.0f / 257.0f);  // trunc(2.5 * 257) = 642
-        EXPECT_EQ(cmd_GammaRed(511), 100.0f);         // the index is taken AND 255
+        EXPECT_EQ(GammaRed(255), 255.0f);  // a window has no gamma control: the identity
+        SetGamma(255, 1, 0, 100.0f, 2.5f, 0.0f);
+        EXPECT_EQ(GammaRed(255), 100.0f);
+        EXPECT_EQ(GammaGreen(1), 642.0f / 257.0f);  // trunc(2.5 * 257) = 642
+        EXPECT_EQ(GammaRed(511), 100.0f);         // the index is taken AND 255
         if (!haveWindow()) return;
-        ASSERT_GE(cmd_CountGfxDrivers(), 1);
-        const int modes = cmd_CountGfxModes();
+        ASSERT_GE(CountGfxDrivers(), 1);
+        const int modes = CountGfxModes();
         ASSERT_GE(modes, 3);
-        EXPECT_EQ(cmd_GfxModeDepth(1), 16);
-        EXPECT_EQ(cmd_GfxModeDepth(3), 32);
+        EXPECT_EQ(GfxModeDepth(1), 16);
+        EXPECT_EQ(GfxModeDepth(3), 32);
     });
     EXPECT_TRUE(errors.empty());
 }

@@ -10,8 +10,8 @@
 
 namespace trelm {
 
-Rect Rect::intersect(const Rect& o) const {
-    Rect r{std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+IntRect IntRect::intersect(const IntRect& o) const {
+    IntRect r{std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
     if (r.empty()) return {r.x0, r.y0, r.x0, r.y0};
     return r;
 }
@@ -66,7 +66,7 @@ Canvas::Canvas(Canvas& other, SharePixels)
 Canvas::~Canvas() = default;
 
 void Canvas::setViewport(int x, int y, int width, int height) {
-    viewport_ = Rect{x, y, x + width, y + height}.intersect(bounds());
+    viewport_ = IntRect{x, y, x + width, y + height}.intersect(bounds());
 }
 
 void Canvas::setColor(std::uint32_t argb) { colorNative_ = format_.toNative(argb | 0xFF000000u); }
@@ -75,7 +75,7 @@ std::uint32_t Canvas::color() const { return format_.toArgb(colorNative_); }
 
 // ---- block operations ---------------------------------------------------------
 
-void Canvas::fill(const Rect& r, std::uint32_t native) {
+void Canvas::fill(const IntRect& r, std::uint32_t native) {
     syncPixels();
     if (r.empty()) return;
     const int bpp = format_.bytesPerPixel();
@@ -89,7 +89,7 @@ void Canvas::fill(const Rect& r, std::uint32_t native) {
     }
 }
 
-void Canvas::fillClipped(Rect r, std::uint32_t native) { fill(r.intersect(viewport_), native); }
+void Canvas::fillClipped(IntRect r, std::uint32_t native) { fill(r.intersect(viewport_), native); }
 
 void Canvas::cls() {
     fill(viewport_, clsNative_);
@@ -100,7 +100,7 @@ void Canvas::plot(int x, int y) {
     x += origin_.x;
     y += origin_.y;
     if (!viewport_.contains(x, y)) return;
-    const Rect r{x, y, x + 1, y + 1};
+    const IntRect r{x, y, x + 1, y + 1};
     fill(r, colorNative_);
     damage(r);
 }
@@ -179,8 +179,8 @@ void Canvas::line(int x1, int y1, int x2, int y2) {
 }
 
 void Canvas::rect(int x, int y, int width, int height, bool solid) {
-    const Rect whole{x + origin_.x, y + origin_.y, x + origin_.x + width, y + origin_.y + height};
-    const Rect clipped = whole.intersect(viewport_);
+    const IntRect whole{x + origin_.x, y + origin_.y, x + origin_.x + width, y + origin_.y + height};
+    const IntRect clipped = whole.intersect(viewport_);
     if (whole.empty() || clipped.empty()) return;
     if (solid) {
         fill(clipped, colorNative_);
@@ -212,8 +212,8 @@ Span ovalSpan(int y, float cx, float cy, float ry, float k) {
 void Canvas::oval(int x, int y, int width, int height, bool solid) {
     x += origin_.x;
     y += origin_.y;
-    const Rect whole{x, y, x + width, y + height};
-    const Rect clipped = whole.intersect(viewport_);
+    const IntRect whole{x, y, x + width, y + height};
+    const IntRect clipped = whole.intersect(viewport_);
     if (whole.empty() || clipped.empty()) return;
     const float ry = static_cast<float>(height) * 0.5f;
     const float k = static_cast<float>(width) / static_cast<float>(height);
@@ -230,7 +230,7 @@ void Canvas::oval(int x, int y, int width, int height, bool solid) {
     damage(clipped);
 }
 
-void Canvas::ovalOutline(const Rect& clip, float cx, float cy, float ry, float k, int top, int bottom) {
+void Canvas::ovalOutline(const IntRect& clip, float cx, float cy, float ry, float k, int top, int bottom) {
     const int middle = static_cast<int>(std::floor(cy));
     const int centre = static_cast<int>(cx);  // truncated
     auto walk = [&](int from, int to, int step) {
@@ -385,7 +385,7 @@ void Canvas::copyPixelFast(Canvas& source, int sx, int sy, Canvas& dest, int dx,
     rawCopy(source, sx, sy, dest, dx, dy);
 }
 
-void Canvas::damage(const Rect& r) {
+void Canvas::damage(const IntRect& r) {
     ++modCount_;
     if (!mask_.empty()) computeMask(r.intersect(bounds()));
 }
@@ -420,7 +420,7 @@ bool Canvas::maskWordIndexOk(std::size_t index) {
     return false;
 }
 
-void Canvas::computeMask(const Rect& r) {
+void Canvas::computeMask(const IntRect& r) {
     if (r.empty() || mask_.empty()) return;
     syncPixels();
     const std::uint32_t key = format_.toArgb(maskNative_) & 0xFFFFFFu;
@@ -497,7 +497,7 @@ bool Canvas::rectCollide(int x, int y, int rx, int ry, int rw, int rh, bool boxe
     const int bx = x - handle_.x, by = y - handle_.y;
     if (!boxesOverlap(bx, by, width_, height_, rx, ry, rw, rh)) return false;
     if (boxesOnly) return true;
-    const Rect clip = Rect{rx, ry, rx + rw, ry + rh}.intersect({bx, by, bx + width_, by + height_});
+    const IntRect clip = IntRect{rx, ry, rx + rw, ry + rh}.intersect({bx, by, bx + width_, by + height_});
     const std::vector<std::uint32_t>& m = bitMask();
     const int first = (clip.x0 - bx) / 32, last = (clip.x1 - bx - 1) / 32;
     const std::uint32_t leftMask = 0xFFFFFFFFu >> ((clip.x0 - bx) % 32);

@@ -21,12 +21,12 @@ namespace trelm {
 class TextFont;
 class Canvas;
 
-struct Rect {
+struct IntRect {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool empty() const { return x0 >= x1 || y0 >= y1; }
     int width() const { return x1 - x0; }
     int height() const { return y1 - y0; }
-    Rect intersect(const Rect& o) const;
+    IntRect intersect(const IntRect& o) const;
     bool contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
 };
 
@@ -77,11 +77,11 @@ public:
     int depth() const { return format_.depth(); }
     int flags() const { return flags_; }
     const PixelFormat& format() const { return format_; }
-    Rect bounds() const { return {0, 0, width_, height_}; }
+    IntRect bounds() const { return {0, 0, width_, height_}; }
 
     Point origin() const { return origin_; }
     Point handle() const { return handle_; }
-    Rect viewport() const { return viewport_; }
+    IntRect viewport() const { return viewport_; }
     void setOrigin(int x, int y) { origin_ = {x, y}; }
     void setHandle(int x, int y) { handle_ = {x, y}; }
     // Clipped to the canvas; no overlap leaves an empty viewport.
@@ -107,7 +107,7 @@ public:
     // unless solid, source pixels equal to its mask colour are left out.
     void blit(int x, int y, const Canvas& source, int sx, int sy, int w, int h, bool solid);
     // Fills a rectangle (no origin, already clipped by the caller) with a native value.
-    void fill(const Rect& r, std::uint32_t native);
+    void fill(const IntRect& r, std::uint32_t native);
 
     // Nestable; the bit mask is brought up to date at the last unlock.
     bool lock();
@@ -128,7 +128,7 @@ public:
 
     // A drawing operation changed `r`: the modification count goes up and an
     // existing bit mask is recomputed over it.
-    void damage(const Rect& r);
+    void damage(const IntRect& r);
     std::uint32_t modificationCount() const { return modCount_; }
     void countModification() { ++modCount_; }
     void setModificationCount(std::uint32_t count) { modCount_ = count; }
@@ -178,9 +178,9 @@ public:
     }
 
 private:
-    void fillClipped(Rect r, std::uint32_t native);  // clipped to the viewport first
-    void ovalOutline(const Rect& clip, float cx, float cy, float ry, float k, int top, int bottom);
-    void computeMask(const Rect& r);
+    void fillClipped(IntRect r, std::uint32_t native);  // clipped to the viewport first
+    void ovalOutline(const IntRect& clip, float cx, float cy, float ry, float k, int top, int bottom);
+    void computeMask(const IntRect& r);
     bool maskWordIndexOk(std::size_t index);
 
     int width_, height_;
@@ -196,7 +196,7 @@ private:
     std::vector<std::uint32_t> mask_;
     int maskWords_;
     Point origin_, handle_;
-    Rect viewport_;
+    IntRect viewport_;
     std::uint32_t maskNative_ = 0;
     std::uint32_t colorNative_ = 0;
     std::uint32_t clsNative_ = 0;

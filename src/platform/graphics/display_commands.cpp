@@ -101,6 +101,7 @@ void goOnOrEnd() {
 // starts again on its front (2D) or back (3D) buffer.
 void openDisplay(const DisplaySettings& settings) {
     GraphicsState& g = graphicsState();
+    freeAllImages();
     g.display.reset();
     g.display = GraphicsDisplay::open(currentApp(), settings);
     goOnOrEnd();

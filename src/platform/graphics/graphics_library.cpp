@@ -44,6 +44,7 @@ namespace {
 void link(Registrar& r) {
     linkDisplayCommands(r);
     linkDrawingCommands(r);
+    linkImageCommands(r);
 }
 
 // The library opens the default display at once; its window waits until
@@ -61,6 +62,7 @@ bool create() {
 
 void destroy() {
     GraphicsState& g = graphicsState();
+    freeAllImages();
     g.display.reset();
     g = GraphicsState{};
 }

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/command_library.hpp"
+#include "core/handles.hpp"
 #include "platform/graphics/display.hpp"
+#include "platform/graphics/images.hpp"
 
 namespace trelm {
 
@@ -28,6 +30,9 @@ struct GraphicsState {
     int driver = 0;             // selected driver, from 0
     bool driversEnumerated = false;
     std::vector<GfxMode> modes;  // the mode cache
+    HandleRegistry<ImageObject> images;
+    bool autoMidHandle = false;
+    bool transformFilter = true;
 };
 
 GraphicsState& graphicsState();
@@ -43,6 +48,11 @@ void selectBuffer(std::int32_t handle);
 // Parts of the library in their own files.
 void linkDisplayCommands(Registrar& r);
 void linkDrawingCommands(Registrar& r);
+void linkImageCommands(Registrar& r);
+
+// Frees every image (a display change); the current buffer moves to the
+// front buffer first when it is one of their frames.
+void freeAllImages();
 
 extern const CommandLibrary graphicsLibrary;
 
