@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/graphics/presenter.hpp"
+#include "platform/graphics/text_font.hpp"
 
 namespace trelm {
 
@@ -73,7 +74,22 @@ GraphicsDisplay::~GraphicsDisplay() {
         app_->setGraphicsKind(GraphicsKind::NoGraphics);
     }
     presenter_.reset();
+    fonts_.clear();
+    defaultFont_.reset();
     canvases_.clear();
+}
+
+TextFont* GraphicsDisplay::defaultFont() {
+    if (!defaultFontTried_) {
+        defaultFontTried_ = true;
+        defaultFont_ = TextFont::load("courier", 12, 0, settings_.width, format_);
+    }
+    return defaultFont_.get();
+}
+
+std::int32_t GraphicsDisplay::loadFont(std::string_view name, int height, int style) {
+    std::unique_ptr<TextFont> f = TextFont::load(name, height, style, settings_.width, format_);
+    return f ? fonts_.add(std::move(f)) : 0;
 }
 
 bool GraphicsDisplay::setUpWindow() {

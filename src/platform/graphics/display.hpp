@@ -13,11 +13,13 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "core/handles.hpp"
 #include "platform/app_runtime.hpp"
 #include "platform/graphics/canvas.hpp"
+#include "platform/graphics/text_font.hpp"
 
 namespace trelm {
 
@@ -61,6 +63,13 @@ public:
     // The format a canvas of these flags gets.
     PixelFormat formatFor(int flags) const;
 
+    // Fonts of this display. The default font ("courier", 12) is loaded on
+    // first use, so a run that never writes text never starts the rasteriser.
+    TextFont* defaultFont();
+    std::int32_t loadFont(std::string_view name, int height, int style);  // 0 when it cannot be made
+    TextFont* font(std::int32_t handle) const { return fonts_.find(handle); }
+    void freeFont(std::int32_t handle) { fonts_.remove(handle); }
+
     void flip(bool vwait);
     // Waits for the start of the next vertical blank of the display's refresh.
     void verticalBlank();
@@ -92,6 +101,9 @@ private:
     DisplaySettings settings_;
     PixelFormat format_;
     HandleRegistry<Canvas> canvases_;
+    HandleRegistry<TextFont> fonts_;
+    std::unique_ptr<TextFont> defaultFont_;
+    bool defaultFontTried_ = false;
     Canvas* front_ = nullptr;
     Canvas* back_ = nullptr;
     std::int32_t frontHandle_ = 0, backHandle_ = 0;

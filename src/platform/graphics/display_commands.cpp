@@ -108,6 +108,7 @@ void openDisplay(const DisplaySettings& settings) {
     if (!g.display) raiseRuntimeError("Unable to set graphics mode");
     g.clsColor = 0;
     g.color = 0xFFFFFFFF;
+    g.font = 0;
     selectBuffer(settings.threeD ? g.display->backHandle() : g.display->frontHandle());
 }
 

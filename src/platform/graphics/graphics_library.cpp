@@ -37,6 +37,14 @@ void selectBuffer(std::int32_t handle) {
     c->setViewport(0, 0, c->width(), c->height());
     c->setColor(g.color);
     c->setClsColor(g.clsColor);
+    c->setFont(g.font ? g.display->font(g.font) : nullptr);
+}
+
+TextFont* currentFont() {
+    GraphicsState& g = graphicsState();
+    if (g.font)
+        if (TextFont* f = display().font(g.font)) return f;
+    return display().defaultFont();
 }
 
 namespace {
@@ -45,6 +53,7 @@ void link(Registrar& r) {
     linkDisplayCommands(r);
     linkDrawingCommands(r);
     linkImageCommands(r);
+    linkTextCommands(r);
 }
 
 // The library opens the default display at once; its window waits until

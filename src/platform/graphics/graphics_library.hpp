@@ -27,6 +27,7 @@ struct GraphicsState {
     std::uint32_t color = 0xFFFFFFFF;
     std::uint32_t clsColor = 0;
     Point cursor;               // the text console's
+    std::int32_t font = 0;      // the current font; 0 is the display's default
     int driver = 0;             // selected driver, from 0
     bool driversEnumerated = false;
     std::vector<GfxMode> modes;  // the mode cache
@@ -49,6 +50,11 @@ void selectBuffer(std::int32_t handle);
 void linkDisplayCommands(Registrar& r);
 void linkDrawingCommands(Registrar& r);
 void linkImageCommands(Registrar& r);
+void linkTextCommands(Registrar& r);
+
+// The current font (the default font when none was set); null when no font
+// can be made at all.
+TextFont* currentFont();
 
 // Frees every image (a display change); the current buffer moves to the
 // front buffer first when it is one of their frames.

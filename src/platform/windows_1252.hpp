@@ -1,0 +1,16 @@
+// The single-byte character set the language's texts are in (Windows-1252):
+// what each byte means in Unicode, for the places that hand text to
+// Unicode-based system libraries (fonts).
+#pragma once
+
+namespace trelm {
+
+// Whether the byte is a character of the set; 0x81, 0x8D, 0x8F, 0x90 and 0x9D
+// are not.
+bool windows1252Assigned(unsigned char byte);
+
+// The Unicode code point of the byte; the unassigned bytes keep their Latin-1
+// meaning (a C1 control).
+char32_t windows1252ToUnicode(unsigned char byte);
+
+}  // namespace trelm
