@@ -8,6 +8,7 @@ packages=(
   libgl1-mesa-dri libegl-mesa0 libglx-mesa0 xvfb xauth xdotool
   libfreeimage-dev libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
   libopenal-dev libsndfile1-dev libxmp-dev libfluidsynth-dev timgm6mb-soundfont lame
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libenet-dev libsqlite3-dev libcpp-httplib-dev libhiredis-dev redis-server
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xdg-utils
 )

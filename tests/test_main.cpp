@@ -3,6 +3,8 @@
 // allocations system libraries keep for the life of the process.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 
 extern "C" const char* __lsan_default_suppressions() { return TRELM_LSAN_SUPPRESSIONS; }
@@ -13,6 +15,11 @@ int main(int argc, char** argv) {
     setenv("ALSOFT_DRIVERS", "null", 0);
     // For the runtime processes the tests start.
     setenv("LSAN_OPTIONS", "suppressions=" TRELM_LSAN_SUPPRESSIONS_FILE, 0);
+    // The GL driver keeps a few allocations for the life of the process but is
+    // unloaded before the leak check, which then cannot name it; pinned, its
+    // allocations match the suppressions by name.
+    for (const char* library : {"libGLX_mesa.so.0", "libglapi.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(library, RTLD_LAZY | RTLD_NODELETE);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -232,6 +232,10 @@ void AppRuntime::deliverInput(const SDL_Event& event) {
         return;
     }
     case SDL_MOUSEMOTION: {
+        if (directInput_ && graphicsKind_ == GraphicsKind::FullScreen) {
+            sink_->mouseMovedBy(event.motion.xrel, event.motion.yrel);
+            return;
+        }
         int x = event.motion.x, y = event.motion.y;
         toGraphics(x, y);
         sink_->mouseMoved(x, y);
@@ -298,7 +302,18 @@ void AppRuntime::setPointerVisible(bool visible) {
 
 void AppRuntime::setGraphicsKind(GraphicsKind kind) {
     graphicsKind_ = kind;
+    if (directInput_ && window_)
+        SDL_SetRelativeMouseMode(kind == GraphicsKind::FullScreen ? SDL_TRUE : SDL_FALSE);
     updateCursor();
+}
+
+void AppRuntime::setDirectInput(bool on) {
+    directInput_ = on;
+    if (on && graphicsKind_ == GraphicsKind::FullScreen && window_)
+        directInput_ = SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
+    else if (!on && window_)
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+    if (sink_) sink_->resetDevices();
 }
 
 void AppRuntime::setGraphicsSize(int width, int height) {

@@ -27,6 +27,8 @@ public:
     virtual void keyDown(int key) = 0;
     virtual void keyUp(int key) = 0;
     virtual void mouseMoved(int x, int y) = 0;
+    // Relative motion, in full screen with relative input on.
+    virtual void mouseMovedBy(int dx, int dy) { (void)dx, (void)dy; }
     virtual void mouseButton(int button, bool down) = 0;
     virtual void mouseWheel(int delta) = 0;
     // On suspension and resumption: keys and buttons held across them will
@@ -97,6 +99,12 @@ public:
     bool pointerVisible() const { return pointerVisible_; }
     // Moves the system pointer to graphics coordinates; nothing without graphics.
     void moveMouse(int x, int y);
+
+    // Relative mouse input in full screen (the original's DirectInput mode):
+    // stored, and when on in full screen the pointer is captured; the flag
+    // becomes whether that worked. Every input device is reset.
+    void setDirectInput(bool on);
+    bool directInput() const { return directInput_; }
 
     // Starts the video system (the display connection) on first need; false
     // without a display.
@@ -177,6 +185,7 @@ private:
     int graphicsHeight_ = 0;
     bool pointerVisible_ = true;
     bool autoSuspend_ = false;
+    bool directInput_ = false;
     bool suspended_ = false;
     bool running_ = true;
     float wheelRemainder_ = 0;

@@ -9,6 +9,8 @@
 #include "commands/string_commands.hpp"
 #include "language/language_library.hpp"
 #include "platform/graphics/graphics_library.hpp"
+#include "platform/input/input_library.hpp"
+#include "platform/audio/audio_library.hpp"
 #include "language/user_libraries.hpp"
 #include "core/symbol_registry.hpp"
 #include "startup/system_commands.hpp"
@@ -17,7 +19,7 @@ namespace trelm {
 
 namespace {
 // Each library a later part of the runtime adds takes its place here, in order.
-constexpr std::array<const CommandLibrary*, 8> kLibraries = {
+constexpr std::array<const CommandLibrary*, 10> kLibraries = {
     &languageSupportLibrary,
     &mathLibrary,
     &stringLibrary,
@@ -25,6 +27,8 @@ constexpr std::array<const CommandLibrary*, 8> kLibraries = {
     &fileSystemLibrary,
     &bankLibrary,
     &graphicsLibrary,
+    &inputLibrary,
+    &audioLibrary,
     &userLibrariesLibrary,
 };
 }  // namespace

@@ -268,18 +268,31 @@ TEST(ProgramTest, OpenFileLimitIsCheckedAtStart) {
             open.push_back(std::make_unique<test::Connection>(p.port));
             open.back()->send("GET /health HTTP/1.1\r\n\r\n");
         }
-        auto answered = [&](std::chrono::milliseconds wait) {
+        // Every connection is looked at again and again until `expected` have
+        // answered or the time is up, then a little longer to see that no
+        // more do: a loaded machine answers late, not less.
+        std::vector<bool> replied(open.size(), false);
+        auto answered = [&](std::size_t expected, std::chrono::milliseconds limit) {
             std::vector<std::size_t> done;
-            for (std::size_t i = 0; i < open.size(); ++i)
-                if (open[i] && open[i]->replyWithin(done.empty() ? wait : 20ms)) done.push_back(i);
+            const auto deadline = std::chrono::steady_clock::now() + limit;
+            auto settleUntil = deadline;
+            while (std::chrono::steady_clock::now() < std::min(deadline, settleUntil)) {
+                for (std::size_t i = 0; i < open.size(); ++i)
+                    if (open[i] && !replied[i] && open[i]->replyWithin(10ms)) {
+                        replied[i] = true;
+                        done.push_back(i);
+                    }
+                if (done.size() >= expected && settleUntil == deadline)
+                    settleUntil = std::chrono::steady_clock::now() + 300ms;
+            }
             return done;
         };
-        std::vector<std::size_t> first = answered(2s);
+        std::vector<std::size_t> first = answered(30, 5s);
         EXPECT_EQ(first.size(), 30u);
         for (std::size_t i = 0; i < 10 && i < first.size(); ++i) open[first[i]].reset();
         std::this_thread::sleep_for(200ms);
         for (std::size_t i : first) open[i].reset();  // answered and counted
-        EXPECT_EQ(answered(2s).size(), 10u) << "the waiting ten once slots are free";
+        EXPECT_EQ(answered(10, 5s).size(), 10u) << "the waiting ten once slots are free";
         EXPECT_EQ(readFile(p.log).find("cannot accept"), std::string::npos) << readFile(p.log);
     }
     // No room for even one connection: it says so and does not start.

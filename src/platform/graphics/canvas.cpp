@@ -517,25 +517,33 @@ bool Canvas::rectCollide(int x, int y, int rx, int ry, int rw, int rh, bool boxe
 void Canvas::stretchCopy(Canvas& dest, int dx, int dy, int dw, int dh, Canvas& source, int sx, int sy, int sw,
                          int sh) {
     if (dw <= 0 || dh <= 0) return;
+    // Only what lands on the destination is visited, in 64 bits: a rectangle
+    // of any size or place costs no more than the destination.
+    const std::int64_t i0 = std::max<std::int64_t>(0, -std::int64_t{dx});
+    const std::int64_t i1 = std::max(i0, std::min<std::int64_t>(dw, std::int64_t{dest.width_} - dx));
+    const std::int64_t j0 = std::max<std::int64_t>(0, -std::int64_t{dy});
+    const std::int64_t j1 = std::max(j0, std::min<std::int64_t>(dh, std::int64_t{dest.height_} - dy));
     dest.lock();
     source.lock();
     const int db = dest.format_.bytesPerPixel(), sb = source.format_.bytesPerPixel();
     const bool same = dest.format_ == source.format_;
-    for (int j = 0; j < dh; ++j) {
-        const int ty = dy + j;
-        const int fy = sy + static_cast<int>(static_cast<std::int64_t>(j) * sh / dh);
-        if (ty < 0 || ty >= dest.height_ || fy < 0 || fy >= source.height_) continue;
-        for (int i = 0; i < dw; ++i) {
-            const int tx = dx + i;
-            const int fx = sx + static_cast<int>(static_cast<std::int64_t>(i) * sw / dw);
-            if (tx < 0 || tx >= dest.width_ || fx < 0 || fx >= source.width_) continue;
-            const std::uint32_t n = source.format_.readNative(source.row(fy) + static_cast<std::ptrdiff_t>(fx) * sb);
+    for (std::int64_t j = j0; j < j1; ++j) {
+        const int ty = static_cast<int>(dy + j);
+        const std::int64_t fy = sy + j * sh / dh;
+        if (fy < 0 || fy >= source.height_) continue;
+        for (std::int64_t i = i0; i < i1; ++i) {
+            const int tx = static_cast<int>(dx + i);
+            const std::int64_t fx = sx + i * sw / dw;
+            if (fx < 0 || fx >= source.width_) continue;
+            const std::uint32_t n =
+                source.format_.readNative(source.row(static_cast<int>(fy)) + static_cast<std::ptrdiff_t>(fx) * sb);
             dest.format_.writeNative(dest.row(ty) + static_cast<std::ptrdiff_t>(tx) * db,
                                      same ? n : dest.format_.toNative(source.format_.toArgb(n)));
         }
     }
     source.unlock();
-    dest.damage({dx, dy, dx + dw, dy + dh});
+    dest.damage({static_cast<int>(dx + i0), static_cast<int>(dy + j0), static_cast<int>(dx + i1),
+                 static_cast<int>(dy + j1)});
     dest.unlock();
 }
 

@@ -60,6 +60,7 @@ GraphicsDisplay::GraphicsDisplay(AppRuntime* app, const DisplaySettings& setting
         app_->setGraphicsSize(settings.width, settings.height);
         app_->setAutoSuspend(settings.autoSuspend || settings.kind == DisplayKind::FullScreen);
         app_->setWindowPainter(this);
+        if (settings.kind == DisplayKind::FullScreen && app_->inputSink()) app_->inputSink()->resetDevices();
     }
 }
 
@@ -72,8 +73,10 @@ GraphicsDisplay::~GraphicsDisplay() {
             SDL_HideWindow(window);
         }
         app_->setGraphicsKind(GraphicsKind::NoGraphics);
+        if (app_->inputSink()) app_->inputSink()->resetDevices();
     }
     presenter_.reset();
+    movies_.clear();
     fonts_.clear();
     defaultFont_.reset();
     canvases_.clear();

@@ -13,12 +13,14 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/handles.hpp"
 #include "platform/app_runtime.hpp"
 #include "platform/graphics/canvas.hpp"
+#include "platform/graphics/movie_clip.hpp"
 #include "platform/graphics/text_font.hpp"
 
 namespace trelm {
@@ -70,6 +72,15 @@ public:
     TextFont* font(std::int32_t handle) const { return fonts_.find(handle); }
     void freeFont(std::int32_t handle) { fonts_.remove(handle); }
 
+    // Movies of this display, their pictures in its format. 0 when the file
+    // (a resolved path) cannot be played.
+    std::int32_t openMovie(const std::string& path) {
+        std::unique_ptr<MovieClip> movie = MovieClip::open(path, format_);
+        return movie ? movies_.add(std::move(movie)) : 0;
+    }
+    MovieClip* movie(std::int32_t handle) const { return movies_.find(handle); }
+    void closeMovie(std::int32_t handle) { movies_.remove(handle); }
+
     void flip(bool vwait);
     // Waits for the start of the next vertical blank of the display's refresh.
     void verticalBlank();
@@ -102,6 +113,7 @@ private:
     PixelFormat format_;
     HandleRegistry<Canvas> canvases_;
     HandleRegistry<TextFont> fonts_;
+    HandleRegistry<MovieClip> movies_;
     std::unique_ptr<TextFont> defaultFont_;
     bool defaultFontTried_ = false;
     Canvas* front_ = nullptr;

@@ -109,6 +109,7 @@ void openDisplay(const DisplaySettings& settings) {
     g.clsColor = 0;
     g.color = 0xFFFFFFFF;
     g.font = 0;
+    g.inputCanvas = 0;
     selectBuffer(settings.threeD ? g.display->backHandle() : g.display->frontHandle());
 }
 

@@ -28,6 +28,7 @@ struct GraphicsState {
     std::uint32_t clsColor = 0;
     Point cursor;               // the text console's
     std::int32_t font = 0;      // the current font; 0 is the display's default
+    std::int32_t inputCanvas = 0;  // the console's line-input background, made on first Input
     int driver = 0;             // selected driver, from 0
     bool driversEnumerated = false;
     std::vector<GfxMode> modes;  // the mode cache
@@ -50,6 +51,7 @@ void selectBuffer(std::int32_t handle);
 void linkDisplayCommands(Registrar& r);
 void linkDrawingCommands(Registrar& r);
 void linkImageCommands(Registrar& r);
+void linkMovieCommands(Registrar& r);  // linked with the image commands
 void linkTextCommands(Registrar& r);
 
 // The current font (the default font when none was set); null when no font

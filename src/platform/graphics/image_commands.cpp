@@ -293,18 +293,6 @@ void cmd_RotateImage(std::int32_t image, float angle) {
 
 void cmd_TFormFilter(std::int32_t enable) { graphicsState().transformFilter = enable != 0; }
 
-// Movies need a video decoder, which this build does not have: none opens.
-std::int32_t cmd_OpenMovie(RuntimeString* file) {
-    releaseString(file);
-    return 0;
-}
-
-std::int32_t cmd_DrawMovie(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) { return 0; }
-std::int32_t cmd_MovieWidth(std::int32_t) { return 0; }
-std::int32_t cmd_MovieHeight(std::int32_t) { return 0; }
-std::int32_t cmd_MoviePlaying(std::int32_t) { return 0; }
-void cmd_CloseMovie(std::int32_t) {}
-
 std::int32_t cmd_LoadBuffer(std::int32_t buffer, RuntimeString* bmpfile) {
     const std::string file = takeString(bmpfile);
     Canvas& target = bufferFor(buffer);
@@ -358,12 +346,7 @@ void linkImageCommands(Registrar& r) {
     TRELM_COMMAND(r, "ResizeImage%image#width#height", cmd_ResizeImage);
     TRELM_COMMAND(r, "RotateImage%image#angle", cmd_RotateImage);
     TRELM_COMMAND(r, "TFormFilter%enable", cmd_TFormFilter);
-    TRELM_COMMAND(r, "%OpenMovie$file", cmd_OpenMovie);
-    TRELM_COMMAND(r, "%DrawMovie%movie%x=0%y=0%w=-1%h=-1", cmd_DrawMovie);
-    TRELM_COMMAND(r, "%MovieWidth%movie", cmd_MovieWidth);
-    TRELM_COMMAND(r, "%MovieHeight%movie", cmd_MovieHeight);
-    TRELM_COMMAND(r, "%MoviePlaying%movie", cmd_MoviePlaying);
-    TRELM_COMMAND(r, "CloseMovie%movie", cmd_CloseMovie);
+    linkMovieCommands(r);
     TRELM_COMMAND(r, "%LoadBuffer%buffer$bmpfile", cmd_LoadBuffer);
 }
 

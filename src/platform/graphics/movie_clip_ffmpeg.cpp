@@ -1,0 +1,261 @@
+// Movies through FFmpeg: the file's best video stream, decoded as far as the
+// movie's clock asks and converted into a canvas of the display's format.
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "platform/graphics/canvas.hpp"
+#include "platform/graphics/movie_clip.hpp"
+
+namespace trelm {
+
+namespace {
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// How long opening a file, or one step of playing it, may wait on the file
+// before giving up: a slow or broken file stops the movie, never the program.
+constexpr auto kOpenLimit = std::chrono::seconds(5);
+constexpr auto kStepLimit = std::chrono::seconds(2);
+// Probing reads at most this much (bytes, microseconds): plenty for the
+// headers of any real file, little for a file that is not one.
+constexpr const char* kProbeSize = "1048576";
+constexpr const char* kAnalyzeDuration = "1000000";
+constexpr int kMaxSide = 8192;
+// A timestamp further ahead than this (or going back) is taken as damage, so
+// a broken file cannot freeze its movie on one picture.
+constexpr std::int64_t kMaxGap = 60'000'000'000;
+constexpr AVRational kNanosecond{1, 1'000'000'000};
+
+struct FormatCloser {
+    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+};
+struct DecoderFreer {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+
+// The FFmpeg layout of a canvas format (all little-endian native pixels).
+AVPixelFormat layoutOf(const PixelFormat& f) {
+    if (f.standard32()) return AV_PIX_FMT_BGRA;
+    if (f == PixelFormat::rgb888()) return AV_PIX_FMT_BGR24;
+    if (f == PixelFormat::rgb565()) return AV_PIX_FMT_RGB565LE;
+    return AV_PIX_FMT_NONE;
+}
+
+// The runtime logs nothing of its own; neither do the decoders.
+void quietLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+class FfmpegMovie final : public MovieClip {
+public:
+    FfmpegMovie(const PixelFormat& format, AVPixelFormat layout) : format_(format), layout_(layout) {}
+    ~FfmpegMovie() override {
+        sws_freeContext(scaler_);
+        av_freep(&scratch_[0]);
+    }
+
+    bool openFile(const std::string& path);
+
+    int width() const override { return picture_->width(); }
+    int height() const override { return picture_->height(); }
+    bool playing() const override { return playing_; }
+    void advance() override;
+    Canvas& picture() override { return *picture_; }
+
+private:
+    static int interrupted(void* self) {
+        return std::chrono::steady_clock::now() > static_cast<FfmpegMovie*>(self)->deadline_ ? 1 : 0;
+    }
+    bool decodeNext();
+    std::int64_t frameTime(const AVFrame& frame);
+    bool show(const AVFrame& frame);
+
+    PixelFormat format_;
+    AVPixelFormat layout_;
+    std::unique_ptr<AVFormatContext, FormatCloser> file_;
+    std::unique_ptr<AVCodecContext, DecoderFreer> decoder_;
+    std::unique_ptr<AVPacket, PacketFreer> packet_;
+    std::unique_ptr<AVFrame, FrameFreer> due_, ahead_;
+    std::unique_ptr<Canvas> picture_;
+    SwsContext* scaler_ = nullptr;
+    // The converter writes whole blocks of pixels, so it fills rows padded for
+    // that, which are then copied into the canvas's tight rows.
+    std::uint8_t* scratch_[4] = {};
+    int scratchPitch_[4] = {};
+    int video_ = -1;
+    AVRational timeBase_{1, 1};
+    std::int64_t period_ = 0;  // nanoseconds of one frame; 0 when unknown
+    SteadyTime deadline_{};
+    std::chrono::nanoseconds start_{};
+    // Frame times are nanoseconds from the first frame.
+    std::int64_t origin_ = 0, lastTime_ = 0, shownTime_ = 0, aheadTime_ = 0;
+    bool timed_ = false, shown_ = false, haveAhead_ = false, ended_ = false, draining_ = false;
+    bool playing_ = false;
+};
+
+bool FfmpegMovie::openFile(const std::string& path) {
+    deadline_ = std::chrono::steady_clock::now() + kOpenLimit;
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) return false;
+    raw->interrupt_callback.callback = &FfmpegMovie::interrupted;
+    raw->interrupt_callback.opaque = this;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "probesize", kProbeSize, 0);
+    av_dict_set(&options, "analyzeduration", kAnalyzeDuration, 0);
+    // A movie is a local file: no name (nor a playlist inside one) reaches the
+    // network or any other protocol.
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(&raw, ("file:" + path).c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) return false;  // FFmpeg freed the context
+    file_.reset(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0) return false;
+
+    const AVCodec* codec = nullptr;
+    video_ = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (video_ < 0 || !codec) return false;
+    // Sound: the movie's audio stream (av_find_best_stream for
+    // AVMEDIA_TYPE_AUDIO, related to video_) goes to the audio layer here, to
+    // play on the movie's clock; until that layer exists movies are silent,
+    // and every stream but the picture is skipped unread.
+    for (unsigned i = 0; i < raw->nb_streams; ++i)
+        if (static_cast<int>(i) != video_) raw->streams[i]->discard = AVDISCARD_ALL;
+    AVStream* stream = raw->streams[video_];
+
+    decoder_.reset(avcodec_alloc_context3(codec));
+    if (!decoder_ || avcodec_parameters_to_context(decoder_.get(), stream->codecpar) < 0) return false;
+    decoder_->pkt_timebase = stream->time_base;
+    if (avcodec_open2(decoder_.get(), codec, nullptr) < 0) return false;
+    const int w = decoder_->width, h = decoder_->height;
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
+
+    packet_.reset(av_packet_alloc());
+    due_.reset(av_frame_alloc());
+    ahead_.reset(av_frame_alloc());
+    if (!packet_ || !due_ || !ahead_) return false;
+    if (av_image_alloc(scratch_, scratchPitch_, w, h, layout_, 64) < 0) return false;
+    try {
+        picture_ = std::make_unique<Canvas>(w, h, format_);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    picture_->cls();
+
+    timeBase_ = stream->time_base;
+    const AVRational rate = av_guess_frame_rate(raw, stream, nullptr);
+    if (rate.num > 0 && rate.den > 0) period_ = av_rescale_q(1, av_inv_q(rate), kNanosecond);
+    if (period_ < 0 || period_ > kMaxGap) period_ = 0;
+    playing_ = true;
+    start_ = movieClockNow();
+    return true;
+}
+
+// Nanoseconds from the first frame. A missing, overflowing, backward or wild
+// timestamp follows the previous frame by one frame period.
+std::int64_t FfmpegMovie::frameTime(const AVFrame& frame) {
+    const std::int64_t ts = frame.best_effort_timestamp;
+    const std::int64_t raw = ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(ts, timeBase_, kNanosecond);
+    if (!timed_) {
+        timed_ = true;
+        origin_ = raw == AV_NOPTS_VALUE ? 0 : raw;
+        return lastTime_ = 0;
+    }
+    std::int64_t t = 0;
+    if (raw == AV_NOPTS_VALUE || __builtin_sub_overflow(raw, origin_, &t) || t < lastTime_ || t - lastTime_ > kMaxGap)
+        t = lastTime_ + period_;
+    return lastTime_ = t;
+}
+
+// The next frame into ahead_; false at the end of the stream, when the rest
+// cannot be read, or when this step has run out of time.
+bool FfmpegMovie::decodeNext() {
+    for (;;) {
+        if (std::chrono::steady_clock::now() > deadline_) return false;
+        const int got = avcodec_receive_frame(decoder_.get(), ahead_.get());
+        if (got == 0) {
+            aheadTime_ = frameTime(*ahead_);
+            return true;
+        }
+        if (got != AVERROR(EAGAIN) || draining_) return false;
+        if (av_read_frame(file_.get(), packet_.get()) < 0) {
+            // The end of the file, or as far as it reads: what the decoder
+            // still holds comes out, then the end.
+            draining_ = true;
+            avcodec_send_packet(decoder_.get(), nullptr);
+            continue;
+        }
+        // A packet the decoder refuses (damaged data) is skipped.
+        if (packet_->stream_index == video_) avcodec_send_packet(decoder_.get(), packet_.get());
+        av_packet_unref(packet_.get());
+    }
+}
+
+void FfmpegMovie::advance() {
+    if (!playing_) return;
+    deadline_ = std::chrono::steady_clock::now() + kStepLimit;
+    const std::int64_t now = (movieClockNow() - start_).count();
+    bool fresh = false;
+    for (;;) {
+        if (!haveAhead_) {
+            if (ended_ || !decodeNext()) {
+                ended_ = true;
+                break;
+            }
+            haveAhead_ = true;
+        }
+        if (aheadTime_ > now) break;
+        // Due: it replaces the one before unconverted; only the last is shown.
+        av_frame_unref(due_.get());
+        av_frame_move_ref(due_.get(), ahead_.get());
+        haveAhead_ = false;
+        shownTime_ = aheadTime_;
+        fresh = true;
+    }
+    if (fresh) {
+        if (show(*due_)) shown_ = true;
+        else ended_ = true;
+    }
+    // The last picture stays for its frame's time, then the movie is over.
+    if (ended_ && (!shown_ || now >= shownTime_ + period_)) playing_ = false;
+}
+
+bool FfmpegMovie::show(const AVFrame& frame) {
+    const int w = picture_->width(), h = picture_->height();
+    scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), w, h,
+                                   layout_, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!scaler_) return false;
+    if (sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, scratch_, scratchPitch_) != h) return false;
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(format_.bytesPerPixel());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(picture_->row(y), scratch_[0] + static_cast<std::ptrdiff_t>(y) * scratchPitch_[0], rowBytes);
+    picture_->damage(picture_->bounds());
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<MovieClip> MovieClip::open(const std::string& path, const PixelFormat& format) {
+    quietLibraries();
+    const AVPixelFormat layout = layoutOf(format);
+    if (layout == AV_PIX_FMT_NONE) return nullptr;
+    auto movie = std::make_unique<FfmpegMovie>(format, layout);
+    if (!movie->openFile(path)) return nullptr;
+    return movie;
+}
+
+}  // namespace trelm
