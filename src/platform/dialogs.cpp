@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/windows_1252.hpp"
+
 namespace trelm {
 namespace {
 
@@ -89,13 +91,6 @@ bool isValidUtf8(std::string_view s) {
     return true;
 }
 
-// Code points of 0x80..0x9F in Windows-1252; the five unassigned bytes keep
-// their Latin-1 meaning.
-constexpr char16_t cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 void appendUtf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -117,7 +112,7 @@ std::string toDisplayText(std::string_view text) {
     out.reserve(text.size() * 2);
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
-        appendUtf8(out, b >= 0x80 && b < 0xA0 ? cp1252High[b - 0x80] : b);
+        appendUtf8(out, windows1252ToUnicode(b));
     }
     return out;
 }
