@@ -4,6 +4,8 @@
 // backend writes in real time, so every recording is kept short.
 #pragma once
 
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <unistd.h>
@@ -184,6 +186,13 @@ protected:
         startAudio(nullptr);
         EXPECT_NE(audioSystem(), nullptr);
         if (audioSystem()) body();
+        // The recording ends here: closing the audio system stops every sound
+        // before the device closes, and the backend would go on writing silence.
+        if (ALCcontext* context = alcGetCurrentContext()) {
+            ALCdevice* device = alcGetContextsDevice(context);
+            auto pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device, "alcDevicePauseSOFT"));
+            if (pause) pause(device);
+        }
         stopAudio();
         Recording r;
         SF_INFO info{};

@@ -185,7 +185,7 @@ TEST_F(Playback, FreeingASoundStopsItsChannels) {
         cmd_FreeSound(sound);
         EXPECT_EQ(cmd_ChannelPlaying(channel), 0);
         cmd_ChannelVolume(channel, 1);  // the channel object outlives its sound
-        sleepMs(150);
+        sleepMs(300);  // a loaded machine may mix late; the end must be silent all the same
     });
     EXPECT_LT(r.rms(r.frames() - r.at(0.1), r.frames()), 1e-3);
 }
