@@ -41,47 +41,6 @@ void useFont(std::int32_t font) {
     currentBuffer().setFont(font ? display().font(font) : nullptr);
 }
 
-// Write and Print: the text at the console cursor of the front buffer,
-// scrolling it up when the line would pass its bottom.
-void consoleText(const std::string& text, bool newLine) {
-    GraphicsState& g = graphicsState();
-    GraphicsDisplay& d = display();
-    Canvas& front = d.front();
-    const bool isCurrent = g.buffer == d.frontHandle();
-    const Point origin = front.origin(), handle = front.handle();
-    const IntRect view = front.viewport();
-    front.setOrigin(0, 0);
-    front.setHandle(0, 0);
-    front.setViewport(0, 0, front.width(), front.height());
-    if (!isCurrent) {
-        front.setFont(g.font ? d.font(g.font) : nullptr);
-        front.setColor(g.color);
-    }
-    TextFont& font = fontOf(front);
-    const int over = g.cursor.y + font.height() - front.height();
-    if (over > 0) {
-        g.cursor.y = front.height() - font.height();
-        front.blit(0, 0, front, 0, over, front.width(), front.height() - over, true);
-        const std::uint32_t colour = front.color();
-        front.setColor(front.clsColor());
-        front.rect(0, front.height() - over, front.width(), over, true);
-        front.setColor(colour);
-    }
-    font.draw(front, g.cursor.x, g.cursor.y, text);
-    if (newLine) {
-        g.cursor.x = 0;
-        g.cursor.y += font.height();
-    } else {
-        g.cursor.x += font.stringWidth(text);
-    }
-    front.setViewport(view.x0, view.y0, view.width(), view.height());
-    front.setHandle(handle.x, handle.y);
-    front.setOrigin(origin.x, origin.y);
-    if (isCurrent) front.setColor(g.color);
-    AppRuntime* app = currentApp();
-    if (app && !app->idle()) endRunQuietly();
-}
-
 // The front buffer set up for the console and put back afterwards.
 class ConsoleScope {
 public:
@@ -118,6 +77,39 @@ private:
 void pumpOrEnd() {
     AppRuntime* app = currentApp();
     if (app && !app->idle()) endRunQuietly();
+}
+
+// Scrolls the front buffer up when a line at the cursor would pass its
+// bottom, clearing the freed rows with the clear colour.
+void makeRoomForLine(Canvas& front, const TextFont& font) {
+    GraphicsState& g = graphicsState();
+    const int over = g.cursor.y + font.height() - front.height();
+    if (over <= 0) return;
+    g.cursor.y = front.height() - font.height();
+    front.blit(0, 0, front, 0, over, front.width(), front.height() - over, true);
+    const std::uint32_t colour = front.color();
+    front.setColor(front.clsColor());
+    front.rect(0, front.height() - over, front.width(), over, true);
+    front.setColor(colour);
+}
+
+// Write and Print: the text at the console cursor of the front buffer.
+void consoleText(const std::string& text, bool newLine) {
+    GraphicsState& g = graphicsState();
+    {
+        ConsoleScope console;
+        Canvas& front = console.front();
+        TextFont& font = fontOf(front);
+        makeRoomForLine(front, font);
+        font.draw(front, g.cursor.x, g.cursor.y, text);
+        if (newLine) {
+            g.cursor.x = 0;
+            g.cursor.y += font.height();
+        } else {
+            g.cursor.x += font.stringWidth(text);
+        }
+    }
+    pumpOrEnd();
 }
 
 // One line of console input over the background it was typed on.
@@ -196,15 +188,7 @@ std::string inputLine(const std::string& prompt) {
         pumpOrEnd();
         return {};
     }
-    const int over = g.cursor.y + font.height() - front.height();
-    if (over > 0) {
-        g.cursor.y = front.height() - font.height();
-        front.blit(0, 0, front, 0, over, front.width(), front.height() - over, true);
-        const std::uint32_t colour = front.color();
-        front.setColor(front.clsColor());
-        front.rect(0, front.height() - over, front.width(), over, true);
-        front.setColor(colour);
-    }
+    makeRoomForLine(front, font);
     font.draw(front, g.cursor.x, g.cursor.y, prompt);
     g.cursor.x += font.stringWidth(prompt);
     background->setFont(front.font());
@@ -225,11 +209,7 @@ std::string inputLine(const std::string& prompt) {
         if (app && !app->delay(20)) endRunQuietly();
         const Uint64 now = SDL_GetTicks64();
         bool finished = false, changed = false;
-        auto modifiers = [&keyboard] {
-            return Modifiers{keyboard.downNoPoll(42) || keyboard.downNoPoll(54),
-                             keyboard.downNoPoll(29) || keyboard.downNoPoll(157),
-                             keyboard.downNoPoll(56) || keyboard.downNoPoll(184)};
-        };
+        auto modifiers = [&keyboard] { return heldModifiers(keyboard); };
         for (int key; !finished && (key = keyboard.nextQueued()) != 0;) {
             heldKey = key;
             nextRepeat = now + 280;

@@ -22,11 +22,6 @@ InputState& state() {
     return s;
 }
 
-Modifiers heldModifiers(InputDevice& keyboard) {
-    return {keyboard.downNoPoll(42) || keyboard.downNoPoll(54), keyboard.downNoPoll(29) || keyboard.downNoPoll(157),
-            keyboard.downNoPoll(56) || keyboard.downNoPoll(184)};
-}
-
 // Waits for the next queued code of a device (idle between looks).
 int waitFor(InputDevice& device, bool character) {
     AppRuntime* app = currentApp();

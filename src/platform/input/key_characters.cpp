@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/input/input_device.hpp"
+
 namespace trelm {
 
 namespace {
@@ -88,6 +90,11 @@ int keyCharacter(int key, Modifiers m) {
     if (m.control) return controlCharacter(code, m.shift);
     const KeyChars k = kUsLayout[static_cast<std::size_t>(code)];
     return static_cast<unsigned char>(m.shift ? k.shifted : k.plain);
+}
+
+Modifiers heldModifiers(const InputDevice& k) {
+    return {k.downNoPoll(42) || k.downNoPoll(54), k.downNoPoll(29) || k.downNoPoll(157),
+            k.downNoPoll(56) || k.downNoPoll(184)};
 }
 
 }  // namespace trelm

@@ -15,4 +15,8 @@ struct Modifiers {
 // 0 when the key gives no character.
 int keyCharacter(int key, Modifiers modifiers);
 
+class InputDevice;
+// The modifiers the keyboard holds down now (either shift, control or alt key).
+Modifiers heldModifiers(const InputDevice& keyboard);
+
 }  // namespace trelm
