@@ -30,9 +30,11 @@ protected:
             a.set3DFactors(s.rolloff, s.doppler, s.distance);
             a.setListener(s.listener, s.listenerVelocity, s.forward, s.up);
             EXPECT_NE(a.play3D(cmd_Load3DSound(rs(tone_)), s.source, s.sourceVelocity), 0);
-            sleepMs(200);
+            sleepMs(250);
         });
-        const std::size_t from = r.firstSound() + r.at(0.02), to = from + r.at(0.15);
+        // Past the first mixer updates, which may still run with the settings
+        // before the source's own (the mixer applies changes in batches).
+        const std::size_t from = r.firstSound() + r.at(0.06), to = from + r.at(0.15);
         return {Recording::rms(r.left, from, to), Recording::rms(r.right, from, to), r.rms(from, to),
                 r.frequency(from, to)};
     }
