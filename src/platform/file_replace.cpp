@@ -13,16 +13,6 @@ namespace trelm {
 
 namespace {
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // A name of our own in the target's folder, created exclusively so the
 // system applies the process's default permissions.
 int createTemporary(const std::string& target, std::string& name) {
@@ -40,6 +30,50 @@ int createTemporary(const std::string& target, std::string& name) {
 
 }  // namespace
 
+ReplacementFile::ReplacementFile(const std::string& target) : target_(target) {
+    if (!target.empty()) fd_ = createTemporary(target, temporary_);
+}
+
+ReplacementFile::~ReplacementFile() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(temporary_.c_str());
+}
+
+void ReplacementFile::setMode(mode_t mode) {
+    if (good() && ::fchmod(fd_, mode & 07777) != 0) ok_ = false;
+}
+
+void ReplacementFile::setOwner(uid_t uid, gid_t gid) {
+    // Only a privileged process can give the file to another owner;
+    // otherwise it stays the writer's, as any new file would.
+    if (good() && (uid != ::geteuid() || gid != ::getegid()) && ::fchown(fd_, uid, gid) != 0) errno = 0;
+}
+
+void ReplacementFile::write(const void* data, std::size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (good() && size > 0) {
+        const ssize_t n = ::write(fd_, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok_ = false;
+            break;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+bool ReplacementFile::commit() {
+    if (fd_ < 0) return false;
+    bool ok = ok_ && ::fsync(fd_) == 0;
+    ok = (::close(fd_) == 0) && ok;
+    fd_ = -1;
+    if (ok && ::rename(temporary_.c_str(), target_.c_str()) == 0) return true;
+    ::unlink(temporary_.c_str());
+    return false;
+}
+
 bool replaceFileContents(const std::string& path, std::string_view bytes) {
     if (path.empty()) return false;
     std::string target = path;
@@ -53,23 +87,13 @@ bool replaceFileContents(const std::string& path, std::string_view bytes) {
     }
     if (exists && !S_ISREG(st.st_mode)) return false;
 
-    std::string temporary;
-    const int fd = createTemporary(target, temporary);
-    if (fd < 0) return false;
-    bool ok = true;
+    ReplacementFile file(target);
     if (exists) {
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-        if (ok && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
-            // Only a privileged process can give the file back to its owner;
-            // otherwise it becomes the writer's, as any new file would.
-            if (::fchown(fd, st.st_uid, st.st_gid) != 0) errno = 0;
-        }
+        file.setMode(st.st_mode);
+        file.setOwner(st.st_uid, st.st_gid);
     }
-    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0) return true;
-    ::unlink(temporary.c_str());
-    return false;
+    file.write(bytes.data(), bytes.size());
+    return file.commit();
 }
 
 }  // namespace trelm

@@ -10,6 +10,7 @@
 
 #include "core/text.hpp"
 #include "platform/binary_file.hpp"
+#include "platform/file_replace.hpp"
 #include "platform/paths.hpp"
 
 namespace trelm {
@@ -96,30 +97,16 @@ bool copyFile(const std::string& from, const std::string& to) {
     struct stat st;
     if (::stat(from.c_str(), &st) != 0) return false;
 
-    std::string temporary = to + ".copy-XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return false;
-    // The copy gets the source's permissions, as a copy does.
-    bool ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-
+    ReplacementFile copy(to);
+    copy.setMode(st.st_mode);  // the copy gets the source's permissions, as a copy does
     constexpr std::size_t kChunk = 1 << 18;
     std::unique_ptr<char[]> buffer(new char[kChunk]);
-    while (ok) {
-        std::int64_t n = source->read(buffer.get(), kChunk);
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (std::int64_t done = 0; ok && done < n;) {
-            ssize_t w = ::write(fd, buffer.get() + done, static_cast<std::size_t>(n - done));
-            if (w > 0) done += w;
-            else if (w < 0 && errno == EINTR) continue;
-            else ok = false;
-        }
+    while (copy.good()) {
+        const std::int64_t n = source->read(buffer.get(), kChunk);
+        if (n < 0) return false;
+        if (n == 0) return copy.commit();
+        copy.write(buffer.get(), static_cast<std::size_t>(n));
     }
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temporary.c_str(), to.c_str()) == 0) return true;
-    ::unlink(temporary.c_str());
     return false;
 }
 
