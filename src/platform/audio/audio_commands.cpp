@@ -13,9 +13,16 @@ namespace trelm {
 
 namespace {
 
-std::unique_ptr<AudioSystem>& audioState() {
-    static std::unique_ptr<AudioSystem> system;
-    return system;
+struct AudioState {
+    std::unique_ptr<AudioSystem> system;
+    // The device opens on the first use, not when the run starts: a program
+    // that never plays a sound never waits for (or warns about) a device.
+    bool pending = false;
+};
+
+AudioState& audioState() {
+    static AudioState state;
+    return state;
 }
 
 SoundSample* soundFor(std::int32_t sound) {
@@ -41,20 +48,31 @@ std::int32_t load(RuntimeString* filename, bool positional) {
 void link(Registrar& r);
 
 bool create() {
-    startAudio(nullptr);
+    stopAudio();
+    audioState().pending = true;
     return true;
 }
 
 }  // namespace
 
-AudioSystem* audioSystem() { return audioState().get(); }
-
-void startAudio(const char* deviceName) {
-    audioState().reset();
-    audioState() = AudioSystem::open(deviceName);
+AudioSystem* audioSystem() {
+    AudioState& s = audioState();
+    if (s.pending) startAudio(nullptr);
+    return s.system.get();
 }
 
-void stopAudio() { audioState().reset(); }
+void startAudio(const char* deviceName) {
+    AudioState& s = audioState();
+    s.pending = false;
+    s.system.reset();
+    s.system = AudioSystem::open(deviceName);
+}
+
+void stopAudio() {
+    AudioState& s = audioState();
+    s.pending = false;
+    s.system.reset();
+}
 
 extern "C" {
 

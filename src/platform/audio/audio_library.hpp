@@ -14,11 +14,12 @@ struct RuntimeString;
 
 extern const CommandLibrary audioLibrary;
 
-// The open audio system; null when there is no sound device or no run.
+// The open audio system, opened on the first call of a run; null when there
+// is no sound device or no run.
 AudioSystem* audioSystem();
 
-// The library's start on a named output device (null: the system's default)
-// and its end; the library's create and destroy use these.
+// Opens the audio system at once on a named output device (null: the
+// system's default), and closes it (the library's destroy).
 void startAudio(const char* deviceName);
 void stopAudio();
 

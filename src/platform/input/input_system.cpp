@@ -19,21 +19,27 @@ struct InputSystem::Joystick {
 InputSystem::InputSystem(AppRuntime* app) : app_(app) {
     keyboard_.setPoll([this] { pump(); });
     mouse_.setPoll([this] { pump(); });
-    // Joysticks in port order: type 1 for game controllers, 2 for the rest.
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0) {
-        joystickSubsystem_ = true;
-        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-            SDL_Joystick* handle = SDL_JoystickOpen(i);
-            if (!handle) continue;
-            auto j = std::make_unique<Joystick>();
-            j->handle = handle;
-            j->type = SDL_IsGameController(i) ? 1 : 2;
-            Joystick* raw = j.get();
-            j->device.setPoll([this, raw] { pollJoystick(*raw); });
-            joysticks_.push_back(std::move(j));
-        }
-    }
     if (app_) app_->setInputSink(this);
+}
+
+// Joysticks in port order: type 1 for game controllers, 2 for the rest. The
+// device scan costs tens of milliseconds, so it waits for the first joystick
+// command instead of slowing every start.
+void InputSystem::openJoysticks() {
+    if (joysticksOpened_) return;
+    joysticksOpened_ = true;
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) return;
+    joystickSubsystem_ = true;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        SDL_Joystick* handle = SDL_JoystickOpen(i);
+        if (!handle) continue;
+        auto j = std::make_unique<Joystick>();
+        j->handle = handle;
+        j->type = SDL_IsGameController(i) ? 1 : 2;
+        Joystick* raw = j.get();
+        j->device.setPoll([this, raw] { pollJoystick(*raw); });
+        joysticks_.push_back(std::move(j));
+    }
 }
 
 InputSystem::~InputSystem() {
@@ -48,11 +54,13 @@ void InputSystem::pump() {
 }
 
 InputDevice* InputSystem::joystick(int port) {
+    openJoysticks();
     if (port < 0 || port >= static_cast<int>(joysticks_.size())) return nullptr;
     return &joysticks_[static_cast<std::size_t>(port)]->device;
 }
 
-int InputSystem::joystickType(int port) const {
+int InputSystem::joystickType(int port) {
+    openJoysticks();
     if (port < 0 || port >= static_cast<int>(joysticks_.size())) return 0;
     return joysticks_[static_cast<std::size_t>(port)]->type;
 }

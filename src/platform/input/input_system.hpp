@@ -22,8 +22,11 @@ public:
     InputDevice& mouse() { return mouse_; }
     // Null for a port without a joystick.
     InputDevice* joystick(int port);
-    int joystickType(int port) const;
-    int joystickCount() const { return static_cast<int>(joysticks_.size()); }
+    int joystickType(int port);
+    int joystickCount() {
+        openJoysticks();
+        return static_cast<int>(joysticks_.size());
+    }
 
     // Sets the mouse's position and moves the system pointer (only the
     // device's position in full screen with relative input).
@@ -41,12 +44,14 @@ public:
 private:
     struct Joystick;
     void pump();
+    void openJoysticks();
     void pollJoystick(Joystick& j);
 
     AppRuntime* app_;
     InputDevice keyboard_, mouse_;
     std::vector<std::unique_ptr<Joystick>> joysticks_;
     bool joystickSubsystem_ = false;
+    bool joysticksOpened_ = false;
 };
 
 }  // namespace trelm
