@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +45,7 @@ struct Recording {
     }
     // Root mean square of one side over [from, to) frames.
     static double rms(const std::vector<float>& side, std::size_t from, std::size_t to) {
+        to = std::min(to, side.size());  // a window past the recording's end reads what is there
         if (to <= from) return 0;
         double sum = 0;
         for (std::size_t i = from; i < to; ++i) sum += double(side[i]) * side[i];

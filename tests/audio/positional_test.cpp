@@ -30,7 +30,7 @@ protected:
             a.set3DFactors(s.rolloff, s.doppler, s.distance);
             a.setListener(s.listener, s.listenerVelocity, s.forward, s.up);
             EXPECT_NE(a.play3D(cmd_Load3DSound(rs(tone_)), s.source, s.sourceVelocity), 0);
-            sleepMs(250);
+            sleepMs(400);  // room for the window below however late the sound starts
         });
         // Past the first mixer updates, which may still run with the settings
         // before the source's own (the mixer applies changes in batches).
