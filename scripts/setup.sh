@@ -11,6 +11,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libenet-dev libsqlite3-dev libcpp-httplib-dev libhiredis-dev redis-server
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xdg-utils
+  libirrlicht-dev
 )
 
 missing=()

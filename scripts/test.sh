@@ -49,7 +49,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 stage "fuzzing (${fuzz_seconds}s per target)"
 CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELM_FUZZ=ON \
   -DBUILD_TESTING=OFF -DTRELM_BENCH=OFF
-cmake --build build-fuzz -j "$jobs" --target trelm-fuzz-module trelm-fuzz-ini trelm-fuzz-icon trelm-fuzz-listd
+cmake --build build-fuzz -j "$jobs" --target trelm-fuzz-module trelm-fuzz-ini trelm-fuzz-icon trelm-fuzz-listd trelm-fuzz-dds
 fuzz() {  # TARGET SEED-FILES...
   local target=$1 corpus
   shift
@@ -63,5 +63,6 @@ fuzz module build/tests/modules/*.tbm
 fuzz ini tests/data/ini/*
 fuzz icon tests/data/icons/*
 fuzz listd tests/data/listd/*
+fuzz dds tests/data/dds/*
 stage ""
 echo "== all done in $((SECONDS - started)) s"

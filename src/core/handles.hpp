@@ -13,10 +13,19 @@ namespace trelm {
 // The next id of the process-wide sequence: 1 .. 2^31-1, then round again.
 std::int32_t nextHandleId();
 
+namespace detail {
 template <typename T>
+T* rawPointer(const std::unique_ptr<T>& p) { return p.get(); }
+template <typename T>
+T* rawPointer(T* p) { return p; }
+}  // namespace detail
+
+// Owns its objects by default; with `Holder` = T* it only indexes objects that
+// live elsewhere (surfaces, which their mesh owns).
+template <typename T, typename Holder = std::unique_ptr<T>>
 class HandleRegistry {
 public:
-    std::int32_t add(std::unique_ptr<T> object) {
+    std::int32_t add(Holder object) {
         std::int32_t id = nextHandleId();
         while (objects_.count(id)) id = nextHandleId();
         objects_.emplace(id, std::move(object));
@@ -25,14 +34,14 @@ public:
 
     T* find(std::int32_t id) const {
         auto it = objects_.find(id);
-        return it == objects_.end() ? nullptr : it->second.get();
+        return it == objects_.end() ? nullptr : detail::rawPointer(it->second);
     }
 
     // Unregisters and hands back the object (null for an unknown id).
-    std::unique_ptr<T> remove(std::int32_t id) {
+    Holder remove(std::int32_t id) {
         auto it = objects_.find(id);
         if (it == objects_.end()) return nullptr;
-        std::unique_ptr<T> object = std::move(it->second);
+        Holder object = std::move(it->second);
         objects_.erase(it);
         return object;
     }
@@ -53,7 +62,7 @@ public:
     }
 
 private:
-    std::unordered_map<std::int32_t, std::unique_ptr<T>> objects_;
+    std::unordered_map<std::int32_t, Holder> objects_;
 };
 
 }  // namespace trelm

@@ -437,8 +437,8 @@ bool AppRuntime::desktopSize(int& width, int& height) {
 
 std::string AppRuntime::systemProperty(std::string_view name) const {
     const std::string lower = asciiLower(name);
-    // "direct3d7", "direct3ddevice7", "directdraw7" and "directinput7" name
-    // subsystems that are not open.
+    // "directinput7" names a subsystem that is not open; the 3D ones have
+    // values while the 3D device exists.
     return machineProperty(lower, window_);
 }
 

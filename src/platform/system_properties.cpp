@@ -15,6 +15,9 @@
 #include <cpuid.h>
 #endif
 
+#include "platform/graphics/graphics_library.hpp"
+#include "platform/render/render_device.hpp"
+
 #include <SDL.h>
 // Last: it brings in the X11 headers and their macros.
 #include <SDL_syswm.h>
@@ -94,6 +97,14 @@ std::string tempDir() {
     return folderWithSlash(tmp && *tmp ? tmp : "/tmp");
 }
 
+// The 3D interfaces are the device here: three distinct non-zero numbers
+// while one exists, nothing otherwise.
+std::string deviceProperty(int which) {
+    const GraphicsState& g = graphicsState();
+    if (!g.display || !g.display->device()) return "";
+    return std::to_string(g.display->backHandle() * 4 + which);
+}
+
 std::string windowId(SDL_Window* window) {
     const std::uint32_t id = x11WindowId(window);
     return id ? std::to_string(id) : std::string();
@@ -128,6 +139,9 @@ std::string machineProperty(std::string_view name, SDL_Window* window) {
     if (name == "apphinstance") return imageBase();
     if (name == "systemdir") return systemDir();
     if (name == "tempdir") return tempDir();
+    if (name == "direct3d7") return deviceProperty(1);
+    if (name == "direct3ddevice7") return deviceProperty(2);
+    if (name == "directdraw7") return deviceProperty(3);
     // "windowsdir": there is no such folder here.
     return {};
 }

@@ -11,6 +11,7 @@
 #include "platform/graphics/graphics_library.hpp"
 #include "platform/input/input_library.hpp"
 #include "platform/audio/audio_library.hpp"
+#include "engine3d/engine3d_library.hpp"
 #include "language/user_libraries.hpp"
 #include "core/symbol_registry.hpp"
 #include "startup/system_commands.hpp"
@@ -19,7 +20,7 @@ namespace trelm {
 
 namespace {
 // Each library a later part of the runtime adds takes its place here, in order.
-constexpr std::array<const CommandLibrary*, 10> kLibraries = {
+constexpr std::array<const CommandLibrary*, 11> kLibraries = {
     &languageSupportLibrary,
     &mathLibrary,
     &stringLibrary,
@@ -29,6 +30,7 @@ constexpr std::array<const CommandLibrary*, 10> kLibraries = {
     &graphicsLibrary,
     &inputLibrary,
     &audioLibrary,
+    &engine3dLibrary,
     &userLibrariesLibrary,
 };
 }  // namespace

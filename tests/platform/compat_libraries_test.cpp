@@ -16,6 +16,7 @@
 #include "platform/compat/kernel32.hpp"
 #include "platform/compat/shell32.hpp"
 #include "platform/compat/user32.hpp"
+#include "platform/compat/vardx7.hpp"
 #include "platform/platform_test_support.hpp"
 
 namespace trelm {
@@ -44,14 +45,17 @@ TEST(CompatLibraries, FindsLibrariesAndFunctionsInAnyCase) {
         {"user32.dll", "UnhookWindowsHookEx", reinterpret_cast<void*>(&UnhookWindowsHookEx)},
         {"user32.dll", "UnregisterHotKey", reinterpret_cast<void*>(&UnregisterHotKey)},
         {"SHELL32.dll", "ExtractIconA", reinterpret_cast<void*>(&ExtractIconA)},
+        {"VarDX7.dll", "_SetSystemProperties@20", reinterpret_cast<void*>(&vardx7SetSystemProperties)},
+        {"vardx7.dll", "_settexturestagestate@12", reinterpret_cast<void*>(&vardx7SetTextureStageState)},
+        {"vardx7.dll", "_SetMipmapLODBias@8", reinterpret_cast<void*>(&vardx7SetMipmapLodBias)},
     };
     for (const auto& c : cases) {
         const CompatLibrary* library = findCompatLibrary(c.library);
         ASSERT_NE(library, nullptr) << c.library;
         EXPECT_EQ(findCompatFunction(*library, c.function), c.address) << c.library << " " << c.function;
     }
-    EXPECT_EQ(compatLibraries().size(), 3u);
-    for (const char* name : {"kernel32", "kernel32.so", "gdi32.dll", "", "vardx7.dll"})
+    EXPECT_EQ(compatLibraries().size(), 4u);
+    for (const char* name : {"kernel32", "kernel32.so", "gdi32.dll", "", "vardx7"})
         EXPECT_EQ(findCompatLibrary(name), nullptr) << name;
     const CompatLibrary* kernel32 = findCompatLibrary("kernel32.dll");
     for (const char* name : {"GetPrivateProfileString", "GetPrivateProfileStringW", "", "ExtractIconA"})

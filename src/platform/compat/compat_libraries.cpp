@@ -6,6 +6,7 @@
 #include "platform/compat/kernel32.hpp"
 #include "platform/compat/shell32.hpp"
 #include "platform/compat/user32.hpp"
+#include "platform/compat/vardx7.hpp"
 
 namespace trelm {
 
@@ -38,11 +39,18 @@ const auto kShell32Functions = std::to_array<CompatFunction>({
 
 #undef TRELM_COMPAT_FUNCTION
 
+const auto kVardx7Functions = std::to_array<CompatFunction>({
+    CompatFunction{"_SetSystemProperties@20", reinterpret_cast<void*>(&vardx7SetSystemProperties)},
+    CompatFunction{"_SetTextureStageState@12", reinterpret_cast<void*>(&vardx7SetTextureStageState)},
+    CompatFunction{"_SetMipmapLODBias@8", reinterpret_cast<void*>(&vardx7SetMipmapLodBias)},
+});
+
 const CompatLibrary kKernel32{"kernel32.dll", kKernel32Functions};
 const CompatLibrary kUser32{"user32.dll", kUser32Functions};
 const CompatLibrary kShell32{"shell32.dll", kShell32Functions};
+const CompatLibrary kVardx7{"vardx7.dll", kVardx7Functions};
 
-const std::array<const CompatLibrary*, 3> kLibraries = {&kKernel32, &kUser32, &kShell32};
+const std::array<const CompatLibrary*, 4> kLibraries = {&kKernel32, &kUser32, &kShell32, &kVardx7};
 
 }  // namespace
 

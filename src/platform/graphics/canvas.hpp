@@ -44,6 +44,13 @@ protected:
     ~PixelSource() = default;
 };
 
+// What the 3D device keeps beside a texture canvas (its GPU copy, compressed
+// levels of a file); it dies with the canvas.
+class CanvasAttachment {
+public:
+    virtual ~CanvasAttachment() = default;
+};
+
 // Canvas creation flags (shared with the texture flags of the 3D engine).
 enum CanvasFlag : int {
     kCanvasColour = 1,
@@ -171,7 +178,11 @@ public:
     const std::vector<std::uint32_t>& bitMask();
     int maskWordsPerRow() const { return maskWords_; }
 
+    CanvasAttachment* attachment() const { return attachment_.get(); }
+    void setAttachment(std::unique_ptr<CanvasAttachment> a) { attachment_ = std::move(a); }
+
     void setPixelSource(PixelSource* source) { source_ = source; }
+    PixelSource* pixelSource() const { return source_; }
     // Brings pixels that are newer elsewhere over (every CPU access does this).
     void syncPixels() {
         if (source_) source_->pullPixels(*this);
@@ -204,6 +215,7 @@ private:
     std::vector<std::uint8_t> backup_;
     std::uint32_t mipmapCount_ = 0;
     PixelSource* source_ = nullptr;
+    std::unique_ptr<CanvasAttachment> attachment_;
 };
 
 }  // namespace trelm

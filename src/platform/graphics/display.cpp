@@ -8,6 +8,10 @@
 
 #include "platform/graphics/presenter.hpp"
 #include "platform/graphics/text_font.hpp"
+#include "platform/render/device_mesh.hpp"
+#include "platform/render/gl_context.hpp"
+#include "platform/render/render_device.hpp"
+#include "platform/render/render_target.hpp"
 
 namespace trelm {
 
@@ -40,7 +44,10 @@ std::unique_ptr<GraphicsDisplay> GraphicsDisplay::open(AppRuntime* app, const Di
 }
 
 GraphicsDisplay::GraphicsDisplay(AppRuntime* app, const DisplaySettings& settings, const PixelFormat& format)
-    : app_(app), settings_(settings), format_(format) {
+    : app_(app),
+      settings_(settings),
+      format_(format),
+      textureFormats_(chooseTextureFormats(format.depth(), format, textureFormatCandidates())) {
     auto front = std::make_unique<Canvas>(settings.width, settings.height, format_);
     std::unique_ptr<Canvas> back = settings.kind == DisplayKind::FullScreen
                                        ? std::make_unique<Canvas>(settings.width, settings.height, format_)
@@ -65,6 +72,7 @@ GraphicsDisplay::GraphicsDisplay(AppRuntime* app, const DisplaySettings& setting
 }
 
 GraphicsDisplay::~GraphicsDisplay() {
+    freeDevice();
     if (app_) {
         app_->setWindowPainter(nullptr);
         SDL_Window* window = app_->window();
@@ -126,6 +134,9 @@ bool GraphicsDisplay::setUpWindow() {
             gammaControl_ = true;
         }
     }
+    // Made once the window has its size: a context made on the window before
+    // that keeps drawing at the old size on some drivers.
+    context_ = GlContext::create(window);
     return true;
 }
 
@@ -136,6 +147,7 @@ bool GraphicsDisplay::windowShown() const {
 
 PixelFormat GraphicsDisplay::formatFor(int flags) const {
     if (flags & kCanvasArgbSystemMemory) return PixelFormat::argb8888();
+    if (flags & kCanvasTexture) return textureFormatFor(textureFormats_, flags, format_);
     if (flags & (kCanvasColour | kCanvasAlpha | kCanvasMasked)) {
         // Texture formats: colour and alpha keep their alpha channel.
         return (flags & (kCanvasAlpha | kCanvasMasked)) ? PixelFormat::argb8888() : format_;
@@ -143,8 +155,13 @@ PixelFormat GraphicsDisplay::formatFor(int flags) const {
     return format_;
 }
 
+void GraphicsDisplay::adaptTextureSize(int& width, int& height) const {
+    trelm::adaptTextureSize(width, height, device_ ? device_->maxTextureSize() : 0);
+}
+
 std::int32_t GraphicsDisplay::createCanvas(int width, int height, int flags) {
     if (width <= 0 || height <= 0) return 0;
+    if (flags & kCanvasTexture) adaptTextureSize(width, height);
     try {
         auto canvas = std::make_unique<Canvas>(width, height, formatFor(flags), flags);
         canvas->cls();
@@ -161,15 +178,56 @@ void GraphicsDisplay::freeCanvas(std::int32_t handle) {
     canvases_.remove(handle);
 }
 
+// ---- the 3D device --------------------------------------------------------------
+
+GlContext* GraphicsDisplay::glContext() {
+    if (!context_ && app_) setUpWindow();
+    return context_.get();
+}
+
+RenderDevice* GraphicsDisplay::createDevice() {
+    if (device_) return device_.get();
+    GlContext* context = glContext();
+    if (!context) return nullptr;
+    device_ = RenderDevice::create(*context, *back_, back_->sharesPixelsWith(*front_) ? front_ : nullptr);
+    return device_.get();
+}
+
+void GraphicsDisplay::freeDevice() {
+    if (!device_) return;
+    meshes_.clear();
+    device_.reset();
+}
+
+DeviceMesh* GraphicsDisplay::createMesh(int maxVertices, int maxTriangles) {
+    if (!device_ || maxVertices < 0 || maxTriangles < 0 || maxVertices > 65536 || maxTriangles > (1 << 24))
+        return nullptr;
+    auto mesh = std::make_unique<DeviceMesh>(device_->context(), maxVertices, maxTriangles);
+    DeviceMesh* p = mesh.get();
+    meshes_.insert(std::move(mesh));
+    return p;
+}
+
+void GraphicsDisplay::freeMesh(DeviceMesh* mesh) {
+    for (auto it = meshes_.begin(); it != meshes_.end(); ++it)
+        if (it->get() == mesh) {
+            meshes_.erase(it);
+            return;
+        }
+}
+
 // ---- presentation -------------------------------------------------------------
 
 void GraphicsDisplay::present(bool vwait) {
     if (!app_) return;
     if (settings_.deferWindow && !windowShown()) return;  // nobody can see it
-    if (!setUpWindow() || !windowShown()) return;
-    if (!presenter_) presenter_ = Presenter::create(app_->window());
+    if (!setUpWindow() || !windowShown() || !context_) return;
+    if (!presenter_) presenter_ = Presenter::create(*context_);
     if (!presenter_) return;
-    presenter_->present(*front_, settings_.kind != DisplayKind::Window, vwait);
+    // A 3D frame newer than the canvas is shown from the GPU as it is.
+    const bool gpu = device_ && device_->target().gpuNewer() && back_->sharesPixelsWith(*front_);
+    const GpuPicture picture = gpu ? device_->target().picture() : GpuPicture{};
+    presenter_->present(*front_, gpu ? &picture : nullptr, settings_.kind != DisplayKind::Window, vwait);
     shownCount_ = front_->modificationCount();
     shownPixels_ = front_->pixels();
     lastRefresh_ = std::chrono::steady_clock::now();
@@ -177,7 +235,10 @@ void GraphicsDisplay::present(bool vwait) {
 
 void GraphicsDisplay::flip(bool vwait) {
     if (settings_.kind == DisplayKind::FullScreen) {
+        // The 3D frame comes over to the CPU before the buffers trade pixels.
+        back_->syncPixels();
         Canvas::exchangePixels(*front_, *back_);
+        if (device_) device_->target().cpuReplaced();
         front_->countModification();
         present(vwait);
         return;
@@ -222,8 +283,11 @@ std::int64_t GraphicsDisplay::totalVideoMemory() { return presenter_ ? presenter
 std::int64_t GraphicsDisplay::availableVideoMemory() { return presenter_ ? presenter_->availableVideoMemory() : 0; }
 
 bool GraphicsDisplay::readWindow(std::vector<std::uint32_t>& argb, int& width, int& height) {
-    return presenter_ &&
-           presenter_->readWindow(*front_, settings_.kind != DisplayKind::Window, argb, width, height);
+    if (!presenter_) return false;
+    const bool gpu = device_ && device_->target().gpuNewer() && back_->sharesPixelsWith(*front_);
+    const GpuPicture picture = gpu ? device_->target().picture() : GpuPicture{};
+    return presenter_->readWindow(*front_, gpu ? &picture : nullptr, settings_.kind != DisplayKind::Window, argb,
+                                  width, height);
 }
 
 // ---- gamma ----------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +23,14 @@
 #include "platform/graphics/canvas.hpp"
 #include "platform/graphics/movie_clip.hpp"
 #include "platform/graphics/text_font.hpp"
+#include "platform/render/texture_formats.hpp"
 
 namespace trelm {
 
+class DeviceMesh;
+class GlContext;
 class Presenter;
+class RenderDevice;
 
 enum class DisplayKind { Window, ScaledWindow, FullScreen };
 
@@ -64,6 +69,18 @@ public:
     void freeCanvas(std::int32_t handle);
     // The format a canvas of these flags gets.
     PixelFormat formatFor(int flags) const;
+    // The size a texture canvas of this size gets (powers of two the device takes).
+    void adaptTextureSize(int& width, int& height) const;
+
+    // The 3D device on the back buffer, at most one; null when it cannot be
+    // made (no window, no OpenGL 3.3). Freeing it frees its meshes and lights.
+    RenderDevice* createDevice();
+    void freeDevice();
+    RenderDevice* device() const { return device_.get(); }
+    DeviceMesh* createMesh(int maxVertices, int maxTriangles);
+    void freeMesh(DeviceMesh* mesh);
+    // The window's OpenGL context, made with the window (null without one).
+    GlContext* glContext();
 
     // Fonts of this display. The default font ("courier", 12) is loaded on
     // first use, so a run that never writes text never starts the rasteriser.
@@ -111,6 +128,9 @@ private:
     AppRuntime* app_;
     DisplaySettings settings_;
     PixelFormat format_;
+    TextureFormats textureFormats_;
+    // Declared before everything that holds GL objects, so it goes last.
+    std::unique_ptr<GlContext> context_;
     HandleRegistry<Canvas> canvases_;
     HandleRegistry<TextFont> fonts_;
     HandleRegistry<MovieClip> movies_;
@@ -121,6 +141,8 @@ private:
     std::int32_t frontHandle_ = 0, backHandle_ = 0;
     bool windowReady_ = false;
     std::unique_ptr<Presenter> presenter_;
+    std::unique_ptr<RenderDevice> device_;
+    std::set<std::unique_ptr<DeviceMesh>> meshes_;
     std::uint32_t shownCount_ = 0;
     const void* shownPixels_ = nullptr;
     std::chrono::steady_clock::time_point lastRefresh_{};

@@ -13,6 +13,7 @@
 #include "language/runtime_string.hpp"
 #include "platform/graphics/graphics_library.hpp"
 #include "platform/graphics/presenter.hpp"
+#include "platform/graphics/scene_hooks.hpp"
 
 namespace trelm {
 
@@ -101,6 +102,7 @@ void goOnOrEnd() {
 // starts again on its front (2D) or back (3D) buffer.
 void openDisplay(const DisplaySettings& settings) {
     GraphicsState& g = graphicsState();
+    destroyScene();
     freeAllImages();
     g.display.reset();
     g.display = GraphicsDisplay::open(currentApp(), settings);
@@ -111,6 +113,7 @@ void openDisplay(const DisplaySettings& settings) {
     g.font = 0;
     g.inputCanvas = 0;
     selectBuffer(settings.threeD ? g.display->backHandle() : g.display->frontHandle());
+    if (settings.threeD && (!g.display->createDevice() || !createScene())) raiseRuntimeError("Unable to create 3D Scene");
 }
 
 void openMode(std::int32_t width, std::int32_t height, std::int32_t depth, std::int32_t mode, bool threeD) {

@@ -3,6 +3,7 @@
 #include "core/run_state.hpp"
 #include "core/runtime_error.hpp"
 #include "core/symbol_registry.hpp"
+#include "platform/graphics/scene_hooks.hpp"
 
 namespace trelm {
 
@@ -71,6 +72,7 @@ bool create() {
 
 void destroy() {
     GraphicsState& g = graphicsState();
+    destroyScene();
     freeAllImages();
     g.display.reset();
     g = GraphicsState{};

@@ -9,6 +9,8 @@
 #include "platform/graphics/canvas.hpp"
 #include "platform/graphics/display.hpp"
 #include "platform/paths.hpp"
+#include "platform/render/dds_loader.hpp"
+#include "platform/render/gpu_texture.hpp"
 
 namespace trelm {
 
@@ -48,10 +50,32 @@ void prepareAlpha(std::uint32_t* row, unsigned width, int flags, bool hasAlpha) 
     }
 }
 
+// A block-compressed texture: the top level decoded as the canvas's pixels,
+// the file's levels kept for the GPU copy. The flags do not change its format.
+std::unique_ptr<Canvas> loadDds(const std::string& file, int flags) {
+    std::optional<DdsImage> dds = loadDdsFile(resolvePath(file));
+    if (!dds) return nullptr;
+    const int levels = static_cast<int>(dds->levels.size());
+    flags = (flags & ~kCanvasMipmap) | kCanvasTexture | (levels > 1 ? kCanvasMipmap : 0);
+    auto canvas = std::make_unique<Canvas>(dds->width, dds->height, PixelFormat::argb8888(), flags);
+    const std::vector<std::uint32_t> top = decodeDxtLevel(dds->format, dds->levels[0].data(), dds->width, dds->height);
+    std::memcpy(canvas->pixels(), top.data(), top.size() * 4);
+    CompressedLevels compressed;
+    compressed.format = dds->format;
+    compressed.width = dds->width;
+    compressed.height = dds->height;
+    compressed.levels = std::move(dds->levels);
+    GpuTexture::attachCompressed(*canvas, std::move(compressed));
+    return canvas;
+}
+
 }  // namespace
 
 std::unique_ptr<Canvas> loadPicture(const std::string& file, int flags, const GraphicsDisplay& display) {
-    // DDS textures have their own loader in the 3D device.
+    // DDS textures have their own loader, for the 3D device; without one,
+    // and for other canvases, no such file loads.
+    if (file.size() >= 4 && std::string_view(file).substr(file.size() - 4) == ".dds")
+        return (flags & kCanvasTexture) && display.device() ? loadDds(file, flags) : nullptr;
     if (file.size() >= 4 && asciiLower(std::string_view(file).substr(file.size() - 4)) == ".dds") return nullptr;
     initialiseOnce();
     const std::string path = resolvePath(file);
@@ -78,10 +102,11 @@ std::unique_ptr<Canvas> loadPicture(const std::string& file, int flags, const Gr
         std::memcpy(row, FreeImage_GetScanLine(converted.get(), static_cast<int>(y)), std::size_t{width} * 4);
         prepareAlpha(row, width, flags, hasAlpha);
     }
-    auto canvas = std::make_unique<Canvas>(static_cast<int>(width), static_cast<int>(height), display.formatFor(flags),
-                                           flags);
-    Canvas::stretchCopy(*canvas, 0, 0, static_cast<int>(width), static_cast<int>(height), picture, 0, 0,
-                        static_cast<int>(width), static_cast<int>(height));
+    // A texture's picture fills the whole texture of the adapted size.
+    int cw = static_cast<int>(width), ch = static_cast<int>(height);
+    if (flags & kCanvasTexture) display.adaptTextureSize(cw, ch);
+    auto canvas = std::make_unique<Canvas>(cw, ch, display.formatFor(flags), flags);
+    Canvas::stretchCopy(*canvas, 0, 0, cw, ch, picture, 0, 0, static_cast<int>(width), static_cast<int>(height));
     return canvas;
 }
 

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include "platform/graphics/canvas.hpp"
+#include "platform/render/gl_context.hpp"
 
 namespace trelm {
 
@@ -45,28 +46,16 @@ unsigned compile(GLenum kind, const char* source) {
     return shader;
 }
 
-void requestCoreContext() {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-}
-
 }  // namespace
 
-std::unique_ptr<Presenter> Presenter::create(SDL_Window* window) {
-    if (!window || !(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) return nullptr;
-    std::unique_ptr<Presenter> p(new Presenter());
-    p->window_ = window;
-    requestCoreContext();
-    p->context_ = SDL_GL_CreateContext(window);
-    if (!p->context_ || !p->init()) return nullptr;
+std::unique_ptr<Presenter> Presenter::create(GlContext& context) {
+    std::unique_ptr<Presenter> p(new Presenter(context));
+    if (!p->init()) return nullptr;
     return p;
 }
 
 bool Presenter::init() {
-    SDL_GL_MakeCurrent(window_, context_);
-    if (epoxy_gl_version() < 33) return false;
+    context_.makeCurrent();
     const unsigned vs = compile(GL_VERTEX_SHADER, kVertexShader);
     const unsigned fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
     if (!vs || !fs) return false;
@@ -82,7 +71,7 @@ bool Presenter::init() {
     swizzleLocation_ = glGetUniformLocation(program_, "swizzle");
     glGenVertexArrays(1, &vao_);
     glGenTextures(1, &texture_);
-    glBindTexture(GL_TEXTURE_2D, texture_);
+    context_.state().textureForUpload(GL_TEXTURE_2D, texture_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -102,18 +91,24 @@ bool Presenter::init() {
 }
 
 Presenter::~Presenter() {
-    if (context_) {
-        SDL_GL_MakeCurrent(window_, context_);
-        if (texture_) glDeleteTextures(1, &texture_);
-        if (vao_) glDeleteVertexArrays(1, &vao_);
-        if (program_) glDeleteProgram(program_);
-        SDL_GL_DeleteContext(context_);
+    context_.makeCurrent();
+    GlState& gl = context_.state();
+    if (texture_) {
+        gl.forgetTexture(texture_);
+        glDeleteTextures(1, &texture_);
+    }
+    if (vao_) {
+        gl.forgetVertexArray(vao_);
+        glDeleteVertexArrays(1, &vao_);
+    }
+    if (program_) {
+        gl.forgetProgram(program_);
+        glDeleteProgram(program_);
     }
 }
 
 std::int64_t Presenter::availableVideoMemory() const {
-    if (!context_) return 0;
-    SDL_GL_MakeCurrent(window_, context_);
+    context_.makeCurrent();
     GLint info[4] = {};
     if (nvxMemory_) {
         glGetIntegerv(GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX, info);
@@ -138,7 +133,7 @@ void Presenter::upload(Canvas& canvas) {
         type = GL_UNSIGNED_SHORT_5_6_5;
         internal = GL_RGB8;
     }
-    glBindTexture(GL_TEXTURE_2D, texture_);
+    context_.state().textureForUpload(GL_TEXTURE_2D, texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, canvas.pitch() / (depth / 8));
     if (w != textureWidth_ || h != textureHeight_ || depth != textureDepth_) {
@@ -154,46 +149,54 @@ void Presenter::upload(Canvas& canvas) {
     uploadedCount_ = canvas.modificationCount();
 }
 
-void Presenter::present(Canvas& canvas, bool stretch, bool vsync) {
-    SDL_GL_MakeCurrent(window_, context_);
+void Presenter::present(Canvas& canvas, const GpuPicture* gpu, bool stretch, bool vsync) {
+    context_.makeCurrent();
     const int interval = vsync ? 1 : 0;
     if (interval != swapInterval_) {
         SDL_GL_SetSwapInterval(interval);
         swapInterval_ = interval;
     }
-    draw(canvas, stretch);
-    SDL_GL_SwapWindow(window_);
+    draw(canvas, gpu, stretch);
+    SDL_GL_SwapWindow(context_.window());
 }
 
-void Presenter::draw(Canvas& canvas, bool stretch) {
-    if (canvas.pixels() != uploadedPixels_ || canvas.modificationCount() != uploadedCount_ ||
-        canvas.width() != textureWidth_ || canvas.height() != textureHeight_)
+void Presenter::draw(Canvas& canvas, const GpuPicture* gpu, bool stretch) {
+    if (!gpu && (canvas.pixels() != uploadedPixels_ || canvas.modificationCount() != uploadedCount_ ||
+                 canvas.width() != textureWidth_ || canvas.height() != textureHeight_))
         upload(canvas);
+    const int width = gpu ? gpu->width : canvas.width(), height = gpu ? gpu->height : canvas.height();
     int ww = 0, wh = 0;
-    SDL_GL_GetDrawableSize(window_, &ww, &wh);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    SDL_GL_GetDrawableSize(context_.window(), &ww, &wh);
+    GlState& gl = context_.state();
+    gl.framebuffer(0);
+    gl.enable(GlState::Blend, false);
+    gl.enable(GlState::DepthTest, false);
+    gl.enable(GlState::CullFace, false);
+    gl.enable(GlState::ScissorTest, false);
+    gl.polygonMode(GL_FILL);
+    gl.colorMask(true, true);
     // The quad covers the window unless a plain window is larger than its picture.
-    if (!stretch && (canvas.width() < ww || canvas.height() < wh)) {
-        glViewport(0, 0, ww, wh);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+    if (!stretch && (width < ww || height < wh)) {
+        gl.viewport(0, 0, ww, wh);
+        gl.clearColor(0, 0, 0, 1);
+        gl.call(glClear, static_cast<GLbitfield>(GL_COLOR_BUFFER_BIT));
     }
-    if (stretch) glViewport(0, 0, ww, wh);
-    else glViewport(0, wh - canvas.height(), canvas.width(), canvas.height());
-    glUseProgram(program_);
-    glUniform1i(swizzleLocation_, canvas.depth() == 16 ? 0 : 1);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glBindVertexArray(vao_);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (stretch) gl.viewport(0, 0, ww, wh);
+    else gl.viewport(0, wh - height, width, height);
+    gl.program(program_);
+    gl.call(glUniform1i, swizzleLocation_, gpu || canvas.depth() != 16 ? 1 : 0);
+    gl.texture(0, GL_TEXTURE_2D, gpu ? gpu->texture : texture_);
+    gl.sampler(0, 0);
+    gl.vertexArray(vao_);
+    gl.call(glDrawArrays, static_cast<GLenum>(GL_TRIANGLE_STRIP), 0, 4);
 }
 
-bool Presenter::readWindow(Canvas& canvas, bool stretch, std::vector<std::uint32_t>& argb, int& width,
-                           int& height) {
-    SDL_GL_MakeCurrent(window_, context_);
-    SDL_GL_GetDrawableSize(window_, &width, &height);
+bool Presenter::readWindow(Canvas& canvas, const GpuPicture* gpu, bool stretch, std::vector<std::uint32_t>& argb,
+                           int& width, int& height) {
+    context_.makeCurrent();
+    SDL_GL_GetDrawableSize(context_.window(), &width, &height);
     if (width <= 0 || height <= 0) return false;
-    draw(canvas, stretch);
+    draw(canvas, gpu, stretch);
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -1,0 +1,60 @@
+#include "engine3d/object.hpp"
+
+namespace trelm::e3d {
+
+bool Object::collide(const Vec3&, const Vec3&, float, CollisionRecord&, const Transform&) { return false; }
+
+void Object::capture() {
+    capturedPosition = localPosition();
+    capturedScale = localScale();
+    capturedRotation = localRotation();
+    captured = true;
+}
+
+void Object::animate(float) {}
+
+bool Object::beginRender(float tween) {
+    renderValid_ = false;
+    tweening_ = captured && tween != 1;
+    if (tweening_) {
+        const Vec3 p = capturedPosition + (localPosition() - capturedPosition) * tween;
+        const Vec3 s = capturedScale + (localScale() - capturedScale) * tween;
+        tweenLocal_ = makeTransform(slerp(capturedRotation, localRotation(), tween), s, p);
+    }
+    return true;
+}
+
+const Transform& Object::renderTransform() {
+    if (!tweening_) return worldTransform();
+    if (!renderValid_) {
+        Object* parentObject = parent() ? parent()->asObject() : nullptr;
+        render_ = parentObject ? compose(parentObject->renderTransform(), tweenLocal_) : tweenLocal_;
+        renderValid_ = true;
+    }
+    return render_;
+}
+
+void Object::reset() {
+    velocity = {};
+    previousWorld = worldTransform();
+}
+
+void Object::copyObjectFrom(const Object& source) {
+    copyEntityFrom(source);
+    collisionType = source.collisionType;
+    order = source.order;
+    radii = source.radii;
+    box = source.box;
+    pickGeometry = source.pickGeometry;
+    obscurer = source.obscurer;
+}
+
+std::unique_ptr<Entity> Object::plainCopy() const {
+    auto copy = std::make_unique<Pivot>();
+    copy->copyObjectFrom(*this);
+    return copy;
+}
+
+std::unique_ptr<Entity> Pivot::clone() const { return plainCopy(); }
+
+}  // namespace trelm::e3d

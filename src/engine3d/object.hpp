@@ -1,0 +1,68 @@
+// Objects: every entity that takes part in the world's passes (collision,
+// animation, capture, render). Pivots are plain objects.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "engine3d/entity.hpp"
+
+namespace trelm::e3d {
+
+class Camera;
+struct CollisionRecord;
+
+class Object : public Entity {
+public:
+    Object* asObject() override { return this; }
+
+    // Whether a nearer hit than the record's was found against this object's
+    // own geometry (a swept sphere along `line`); plain objects have none.
+    virtual bool collide(const Vec3& from, const Vec3& to, float radius, CollisionRecord& record,
+                         const Transform& world);
+    // CaptureWorld: the start state of tweening.
+    virtual void capture();
+    virtual void animate(float elapsed);
+    // The render transform of this frame; false when the object sits this frame out.
+    virtual bool beginRender(float tween);
+    virtual void endRender() {}
+
+    // A plain object with this one's entity and object settings: the copy of
+    // kinds that have no copy of their own (cameras, lights, terrains).
+    std::unique_ptr<Entity> plainCopy() const;
+
+    // The world transform used for drawing (tweened when captured).
+    const Transform& renderTransform();
+    // Empty collisions, no velocity, the sweep starts where the object is.
+    void reset();
+
+    int collisionType = 0;
+    int order = 0;
+    Vec3 radii{1, 1, 1};
+    std::array<float, 6> box{-1, -1, -1, 1, 1, 1};
+    int pickGeometry = 0;
+    bool obscurer = false;
+    float elapsed = 0;
+    Vec3 velocity;
+    bool captured = false;
+    Vec3 capturedPosition, capturedScale{1, 1, 1};
+    Quat capturedRotation;
+    Transform previousWorld;
+    Object* copyTarget = nullptr;
+
+protected:
+    void copyObjectFrom(const Object& source);
+
+private:
+    Transform tweenLocal_;
+    Transform render_;
+    bool tweening_ = false;
+    bool renderValid_ = false;
+};
+
+class Pivot final : public Object {
+public:
+    std::unique_ptr<Entity> clone() const override;
+};
+
+}  // namespace trelm::e3d

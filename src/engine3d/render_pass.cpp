@@ -1,0 +1,148 @@
+#include "engine3d/render_pass.hpp"
+
+#include <algorithm>
+
+#include "engine3d/camera.hpp"
+#include "engine3d/light.hpp"
+#include "engine3d/model.hpp"
+#include "engine3d/world.hpp"
+#include "platform/render/render_device.hpp"
+
+namespace trelm::e3d {
+
+namespace {
+
+// Max-heaps by key, as the standard priority queue keeps them.
+template <typename T>
+bool keyLess(const std::pair<T, Model*>& a, const std::pair<T, Model*>& b) {
+    return a.first < b.first;
+}
+bool cameraLess(const std::pair<int, Camera*>& a, const std::pair<int, Camera*>& b) { return a.first < b.first; }
+
+}  // namespace
+
+void RenderPass::collect(World& world, float tween) {
+    collected_.clear();
+    unordered_.clear();
+    orderedHeap_.clear();
+    ordered_.clear();
+    cameraHeap_.clear();
+    lights_.clear();
+    mirrors_.clear();
+    listeners_.clear();
+    world.forEachShown([this](Entity& e) {
+        if (Object* o = e.asObject()) collected_.push_back(o);
+    });
+    for (Object* o : collected_) {
+        if (!o->beginRender(tween)) continue;
+        if (Light* l = o->asLight()) {
+            lights_.push_back(&l->deviceLight());
+        } else if (Camera* c = o->asCamera()) {
+            cameraHeap_.emplace_back(c->order, c);
+            std::push_heap(cameraHeap_.begin(), cameraHeap_.end(), cameraLess);
+        } else if (o->asMirror()) {
+            mirrors_.push_back(o);
+        } else if (o->asListener()) {
+            listeners_.push_back(o);
+        } else if (Model* m = o->asModel()) {
+            if (m->order != 0) {
+                orderedHeap_.emplace_back(m->order, m);
+                std::push_heap(orderedHeap_.begin(), orderedHeap_.end(), keyLess<int>);
+            } else {
+                unordered_.push_back(m);
+            }
+        }
+    }
+    while (!orderedHeap_.empty()) {
+        std::pop_heap(orderedHeap_.begin(), orderedHeap_.end(), keyLess<int>);
+        ordered_.push_back(orderedHeap_.back().second);
+        orderedHeap_.pop_back();
+    }
+}
+
+void RenderPass::render(World& world, float tween) {
+    RenderDevice* device = world.device();
+    collect(world, tween);
+    if (!device) return;
+    if (lights_.size() > 8) lights_.resize(8);
+    if (!device->beginScene(lights_)) return;
+    identitySet_ = false;
+    while (!cameraHeap_.empty()) {
+        std::pop_heap(cameraHeap_.begin(), cameraHeap_.end(), cameraLess);
+        Camera& camera = *cameraHeap_.back().second;
+        cameraHeap_.pop_back();
+        if (camera.projMode == 0) continue;
+        device->setViewport(camera.viewportX(), camera.viewportY(), camera.viewportWidth(), camera.viewportHeight());
+        device->clearTarget(camera.clsColor.x, camera.clsColor.y, camera.clsColor.z, 1, 1, camera.clsColorOn,
+                            camera.clsZOn);
+        if (camera.projMode == 2)
+            device->setOrtho(camera.nearZ(), camera.farZ(), camera.frustumWidth(), camera.frustumHeight());
+        else
+            device->setPerspective(camera.nearZ(), camera.farZ(), camera.frustumWidth(), camera.frustumHeight());
+        device->setFogRange(camera.fogNear, camera.fogFar);
+        device->setFogColor(camera.fogColor.x, camera.fogColor.y, camera.fogColor.z);
+        device->setFogMode(camera.fogMode);
+        for (Object* mirror : mirrors_) drawCamera(camera, mirror, *device, world.display());
+        drawCamera(camera, nullptr, *device, world.display());
+    }
+    device->endScene();
+}
+
+void RenderPass::flush(Model& model, int queue, RenderDevice& device) {
+    if (model.worldSpace()) {
+        if (!identitySet_) device.setWorldMatrix(nullptr);
+        identitySet_ = true;
+    } else {
+        device.setWorldMatrix(model.renderTransform().floats().data());
+        identitySet_ = false;
+    }
+    model.flushQueue(queue, device);
+}
+
+void RenderPass::drawModel(Model& model, const ViewInfo& view, RenderDevice& device, bool wholly) {
+    if (!model.prepareBrush(view.eye)) return;
+    model.render(view);
+    if (model.hasQueued(0)) flush(model, 0, device);
+    if (!model.alphaQueued()) return;
+    if (wholly) {
+        flush(model, 1, device);
+    } else {
+        alphaHeap_.emplace_back(length(model.renderTransform().pos - view.eye), &model);
+        std::push_heap(alphaHeap_.begin(), alphaHeap_.end(), keyLess<float>);
+    }
+}
+
+void RenderPass::drawCamera(Camera& camera, Object* mirror, RenderDevice& device, GraphicsDisplay* display) {
+    Transform view = camera.renderTransform();
+    if (mirror) {
+        const Transform& m = mirror->renderTransform();
+        const Transform reflect{Mat3{{Vec3{1, 0, 0}, Vec3{0, -1, 0}, Vec3{0, 0, 1}}}, {}};
+        view = compose(m, compose(reflect, compose(inverse(m), view)));
+    }
+    device.setFlippedTris(mirror != nullptr);
+    const std::array<float, 12> inv = inverse(view).floats();
+    device.setViewMatrix(inv.data());
+    const Frustum frustum = camera.frustum().transformed(view);
+    const ViewInfo info{view.pos, &frustum, display};
+
+    auto firstNegative = std::find_if(ordered_.begin(), ordered_.end(), [](Model* m) { return m->order < 0; });
+    device.setZMode(1);
+    for (auto it = ordered_.begin(); it != firstNegative; ++it) drawModel(**it, info, device, true);
+
+    device.setZMode(0);
+    alphaHeap_.clear();
+    for (Model* m : unordered_) drawModel(*m, info, device, false);
+
+    device.setZMode(2);
+    while (!alphaHeap_.empty()) {
+        std::pop_heap(alphaHeap_.begin(), alphaHeap_.end(), keyLess<float>);
+        Model* m = alphaHeap_.back().second;
+        alphaHeap_.pop_back();
+        flush(*m, 1, device);
+    }
+
+    device.setZMode(1);
+    for (auto it = firstNegative; it != ordered_.end(); ++it) drawModel(**it, info, device, true);
+}
+
+}  // namespace trelm::e3d

@@ -1,0 +1,49 @@
+// RenderWorld: collects the visible objects in hierarchy order, sorts them
+// into lights, cameras, mirrors and models (ordered by EntityOrder or not),
+// then draws every camera's view: ordered models first without depth, the
+// unordered ones with depth, their blended geometry farthest first, and the
+// negatively ordered models last. The lists live from frame to frame.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "engine3d/math3d.hpp"
+
+namespace trelm {
+class DeviceLight;
+class GraphicsDisplay;
+class RenderDevice;
+}  // namespace trelm
+
+namespace trelm::e3d {
+
+class Camera;
+class Model;
+class Object;
+class World;
+struct ViewInfo;
+
+class RenderPass {
+public:
+    void render(World& world, float tween);
+
+private:
+    void collect(World& world, float tween);
+    void drawCamera(Camera& camera, Object* mirror, RenderDevice& device, GraphicsDisplay* display);
+    void drawModel(Model& model, const ViewInfo& view, RenderDevice& device, bool wholly);
+    void flush(Model& model, int queue, RenderDevice& device);
+
+    std::vector<Object*> collected_;
+    std::vector<Model*> unordered_;
+    std::vector<std::pair<int, Model*>> orderedHeap_;
+    std::vector<Model*> ordered_;
+    std::vector<std::pair<int, Camera*>> cameraHeap_;
+    std::vector<DeviceLight*> lights_;
+    std::vector<Object*> mirrors_;
+    std::vector<Object*> listeners_;
+    std::vector<std::pair<float, Model*>> alphaHeap_;
+    bool identitySet_ = false;
+};
+
+}  // namespace trelm::e3d

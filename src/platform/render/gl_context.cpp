@@ -1,0 +1,45 @@
+#include "platform/render/gl_context.hpp"
+
+#include <SDL.h>
+
+namespace trelm {
+
+void requestCoreContext() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+std::unique_ptr<GlContext> GlContext::create(SDL_Window* window) {
+    if (!window || !(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) return nullptr;
+    std::unique_ptr<GlContext> c(new GlContext());
+    c->window_ = window;
+    requestCoreContext();
+    c->context_ = SDL_GL_CreateContext(window);
+    if (!c->context_) return nullptr;
+    c->makeCurrent();
+    if (epoxy_gl_version() < 33) return nullptr;
+    // Flat shading takes the first vertex's colour, as the fixed pipeline did.
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    c->life_ = std::make_shared<GlContext*>(c.get());
+    return c;
+}
+
+GlContext::~GlContext() {
+    life_.reset();
+    if (context_) SDL_GL_DeleteContext(context_);
+}
+
+void GlContext::makeCurrent() {
+    if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+}
+
+GlContext* liveContext(const std::weak_ptr<GlContext*>& life) {
+    const std::shared_ptr<GlContext*> p = life.lock();
+    if (!p) return nullptr;
+    (*p)->makeCurrent();
+    return *p;
+}
+
+}  // namespace trelm

@@ -1,0 +1,55 @@
+// The back buffer as the 3D device draws it: a framebuffer of the back
+// canvas's size (colour texture, 24-bit depth and 8-bit stencil). The picture
+// lives in two places. After 3D drawing the GPU copy is newer and any CPU
+// access to the canvas reads it back first (this is the canvas's pixel
+// source); a later 3D draw first sends up what the CPU changed since.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/graphics/canvas.hpp"
+#include "platform/graphics/presenter.hpp"
+
+namespace trelm {
+
+class GlContext;
+
+class RenderTarget final : public PixelSource {
+public:
+    // `front` is the window's front canvas when it shares the back's pixels.
+    RenderTarget(GlContext& context, Canvas& back, Canvas* front);
+    ~RenderTarget();
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+
+    bool valid() const { return framebuffer_ != 0; }
+    // Before any 3D drawing: CPU changes go up, the framebuffer is bound.
+    void bind();
+    // 3D drawing changed the picture (counts as a modification of the canvas).
+    void drawn();
+    bool gpuNewer() const { return gpuNewer_; }
+    GpuPicture picture() const { return {colour_, width_, height_}; }
+    // The CPU copy is the picture from now on (full-screen Flip traded it).
+    void cpuReplaced() { syncedCount_ = back_.modificationCount() - 1; gpuNewer_ = false; }
+    bool alphaChannel() const { return back_.format().mask(PixelFormat::A) != 0; }
+    std::uint64_t readbacks() const { return readbacks_; }
+    std::uint64_t uploads() const { return uploads_; }
+
+    void pullPixels(Canvas& canvas) override;
+
+private:
+    void upload();
+
+    GlContext& context_;
+    Canvas& back_;
+    Canvas* front_;
+    int width_, height_;
+    unsigned framebuffer_ = 0, colour_ = 0, depth_ = 0;
+    bool gpuNewer_ = false;
+    std::uint32_t syncedCount_;
+    std::vector<std::uint32_t> scratch_;
+    std::uint64_t readbacks_ = 0, uploads_ = 0;
+};
+
+}  // namespace trelm
