@@ -5,7 +5,7 @@
 #include "core/run_state.hpp"
 #include "platform/app_runtime.hpp"
 #include "platform/graphics/graphics_library.hpp"
-#include "startup/host_runtime.hpp"
+#include "bench_run.hpp"
 
 namespace trelm {
 extern "C" {
@@ -18,24 +18,8 @@ void cmd_Cls();
 namespace {
 
 using namespace trelm;
-
-benchmark::State* g_state = nullptr;
-void (*g_body)(benchmark::State&) = nullptr;
-
-void runInside(benchmark::State& state, void (*body)(benchmark::State&)) {
-    g_state = &state;
-    g_body = body;
-    runtimeGetRuntime()->runModule([] { g_body(*g_state); }, "", nullptr);
-}
-
-bool windowed(benchmark::State& state) {
-    AppRuntime* app = currentApp();
-    if (app && app->openWindow()) return true;
-    state.SkipWithError("no display");
-    for (auto _ : state) {
-    }
-    return false;
-}
+using bench::runInside;
+using bench::windowed;
 
 // 1,000 masked 32 x 32 blits (the DrawImage path), Cls and Flip on a 640 x 480 window.
 void BM_FrameOfMaskedBlits(benchmark::State& state) {

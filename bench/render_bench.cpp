@@ -11,7 +11,7 @@
 #include "platform/render/device_mesh.hpp"
 #include "platform/render/render_device.hpp"
 #include "platform/render/render_target.hpp"
-#include "startup/host_runtime.hpp"
+#include "bench_run.hpp"
 
 namespace trelm {
 extern "C" {
@@ -23,15 +23,7 @@ void cmd_Flip(std::int32_t);
 namespace {
 
 using namespace trelm;
-
-benchmark::State* g_state = nullptr;
-void (*g_body)(benchmark::State&) = nullptr;
-
-void runInside(benchmark::State& state, void (*body)(benchmark::State&)) {
-    g_state = &state;
-    g_body = body;
-    runtimeGetRuntime()->runModule([] { g_body(*g_state); }, "", nullptr);
-}
+using bench::runInside;
 
 RenderDevice* open3D(benchmark::State& state, int width, int height) {
     AppRuntime* app = currentApp();

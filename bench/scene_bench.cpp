@@ -12,30 +12,14 @@
 #include "core/run_state.hpp"
 #include "platform/app_runtime.hpp"
 #include "scene/build_standard_scene.hpp"
-#include "startup/host_runtime.hpp"
+#include "bench_run.hpp"
 #include "trelm/commands.hpp"
 
 namespace {
 
 using namespace trelm;
-
-benchmark::State* g_state = nullptr;
-void (*g_body)(benchmark::State&) = nullptr;
-
-void runInside(benchmark::State& state, void (*body)(benchmark::State&)) {
-    g_state = &state;
-    g_body = body;
-    runtimeGetRuntime()->runModule([] { g_body(*g_state); }, "", nullptr);
-}
-
-bool windowed(benchmark::State& state) {
-    AppRuntime* app = currentApp();
-    if (app && app->openWindow()) return true;
-    state.SkipWithError("no display");
-    for (auto _ : state) {
-    }
-    return false;
-}
+using bench::runInside;
+using bench::windowed;
 
 void StandardScene(benchmark::State& state) {
     runInside(state, [](benchmark::State& s) {

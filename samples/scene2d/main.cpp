@@ -13,6 +13,7 @@
 
 #include "trelm/commands.hpp"
 #include "trelm/program.hpp"
+#include "../sample_options.hpp"
 
 namespace {
 
@@ -21,25 +22,6 @@ struct Marble {
     int image;
 };
 
-int g_frames = 600;
-std::string g_shot;
-
-void parseArguments() {
-    const std::string line = trelm::CommandLine();
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ') ++i;
-        std::size_t end = line.find(' ', i);
-        if (end == std::string::npos) end = line.size();
-        if (end > i) words.push_back(line.substr(i, end - i));
-        i = end;
-    }
-    for (std::size_t w = 0; w + 1 < words.size(); ++w) {
-        if (words[w] == "--frames") g_frames = std::atoi(words[w + 1].c_str());
-        if (words[w] == "--shot") g_shot = words[w + 1];
-    }
-}
 
 // A marble: a shaded disc on the mask colour (black), mid-handled.
 int makeMarble(int red, int green, int blue) {
@@ -88,7 +70,7 @@ int makeBanner() {
 }
 
 void program() {
-    parseArguments();
+    const SampleOptions options = sampleOptions(600);
     trelm::AppTitle("Trelm 2D sample");
     trelm::Graphics(640, 480, 0, 3);
     const int tile = makeTile();
@@ -102,7 +84,7 @@ void program() {
     }
     trelm::SetBuffer(trelm::BackBuffer());
     const int timer = trelm::CreateTimer(60);
-    for (int frame = 0; frame < g_frames; ++frame) {
+    for (int frame = 0; frame < options.frames; ++frame) {
         trelm::TileBlock(tile, frame / 2 % 40, 0);
         for (Marble& m : marbles) {
             m.x += m.dx;
@@ -126,7 +108,7 @@ void program() {
         trelm::Color(250, 210, 90);
         trelm::Line(0, 40, 639, 40);
         trelm::Oval(560, 4, 32, 32, 0);
-        if (frame + 1 == g_frames && !g_shot.empty()) trelm::SaveBuffer(trelm::BackBuffer(), g_shot);
+        if (frame + 1 == options.frames && !options.shot.empty()) trelm::SaveBuffer(trelm::BackBuffer(), options.shot);
         trelm::Flip(0);
         trelm::WaitTimer(timer);
     }

@@ -12,28 +12,10 @@
 
 #include "trelm/commands.hpp"
 #include "trelm/program.hpp"
+#include "../sample_options.hpp"
 
 namespace {
 
-int g_frames = 900;
-std::string g_shot;
-
-void parseArguments() {
-    const std::string line = trelm::CommandLine();
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ') ++i;
-        std::size_t end = line.find(' ', i);
-        if (end == std::string::npos) end = line.size();
-        if (end > i) words.push_back(line.substr(i, end - i));
-        i = end;
-    }
-    for (std::size_t w = 0; w + 1 < words.size(); ++w) {
-        if (words[w] == "--frames") g_frames = std::atoi(words[w + 1].c_str());
-        if (words[w] == "--shot") g_shot = words[w + 1];
-    }
-}
 
 // Draws on a new texture's first frame and returns it.
 template <typename Paint>
@@ -117,7 +99,7 @@ struct Marble {
 };
 
 void program() {
-    parseArguments();
+    const SampleOptions options = sampleOptions(900);
     trelm::AppTitle("Trelm 3D sample");
     trelm::Graphics3D(800, 600, 0, 2);
 
@@ -174,7 +156,7 @@ void program() {
 
     trelm::SetBuffer(trelm::BackBuffer());
     const int timer = trelm::CreateTimer(60);
-    for (int frame = 0; frame < g_frames; ++frame) {
+    for (int frame = 0; frame < options.frames; ++frame) {
         const float t = static_cast<float>(frame) / 60.0f;
         for (Marble& m : marbles) {
             const float a = m.angle + t * m.speed;
@@ -194,8 +176,8 @@ void program() {
         trelm::Text(10, 8, "Trelm 3D sample  frame " + std::to_string(frame) + "  triangles " +
                                std::to_string(trelm::TrisRendered()));
         trelm::Color(255, 255, 255);
-        trelm::Rect(8, 580 - 12, 784 * (frame + 1) / g_frames, 6, 1);
-        if (frame + 1 == g_frames && !g_shot.empty()) trelm::SaveBuffer(trelm::BackBuffer(), g_shot);
+        trelm::Rect(8, 580 - 12, 784 * (frame + 1) / options.frames, 6, 1);
+        if (frame + 1 == options.frames && !options.shot.empty()) trelm::SaveBuffer(trelm::BackBuffer(), options.shot);
         trelm::Flip(0);
         trelm::WaitTimer(timer);
     }

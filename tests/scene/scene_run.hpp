@@ -10,7 +10,7 @@
 
 #include "graphics/graphics_run.hpp"
 #include "platform/graphics/graphics_library.hpp"
-#include "render/image_compare.hpp"
+#include "render/render_fixture.hpp"
 #include "trelm/commands.hpp"
 
 namespace trelm::test {
@@ -32,17 +32,7 @@ inline bool withScene(int width, int height, const std::function<void()>& body, 
     return ran;
 }
 
-inline Frame renderedFrame() {
-    Canvas& c = graphicsState().display->back();
-    Frame f;
-    f.width = c.width();
-    f.height = c.height();
-    f.argb.resize(static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height));
-    for (int y = 0; y < f.height; ++y)
-        for (int x = 0; x < f.width; ++x)
-            f.argb[static_cast<std::size_t>(y * f.width + x)] = c.getPixelFast(x, y) | 0xFF000000u;
-    return f;
-}
+inline Frame renderedFrame() { return backBuffer(*graphicsState().display); }
 
 inline std::uint32_t pixelAt(int x, int y) { return graphicsState().display->back().getPixelFast(x, y) & 0xFFFFFFu; }
 

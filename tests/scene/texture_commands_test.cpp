@@ -12,6 +12,7 @@
 #include "engine3d/brush.hpp"
 #include "engine3d/world.hpp"
 #include "runtime_error_of.hpp"
+#include "picture_files.hpp"
 #include "scene/scene_run.hpp"
 
 namespace trelm {
@@ -19,16 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writePng(const std::string& path, int w, int h, const std::function<std::uint32_t(int, int)>& colour) {
-    FreeImage_Initialise(FALSE);
-    FIBITMAP* b = FreeImage_Allocate(w, h, 32);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(FreeImage_GetScanLine(b, h - 1 - y));
-        for (int x = 0; x < w; ++x) row[x] = colour(x, y);
-    }
-    ASSERT_TRUE(FreeImage_Save(FIF_PNG, b, path.c_str(), 0));
-    FreeImage_Unload(b);
-}
+using test::writePng;
 
 class Textures : public testing::Test {
 protected:

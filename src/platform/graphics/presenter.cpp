@@ -33,19 +33,6 @@ void main() {
 }
 )";
 
-unsigned compile(GLenum kind, const char* source) {
-    const unsigned shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 }  // namespace
 
 std::unique_ptr<Presenter> Presenter::create(GlContext& context) {
@@ -56,18 +43,8 @@ std::unique_ptr<Presenter> Presenter::create(GlContext& context) {
 
 bool Presenter::init() {
     context_.makeCurrent();
-    const unsigned vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    const unsigned fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!vs || !fs) return false;
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) return false;
+    program_ = buildProgram(kVertexShader, kFragmentShader);
+    if (!program_) return false;
     swizzleLocation_ = glGetUniformLocation(program_, "swizzle");
     glGenVertexArrays(1, &vao_);
     glGenTextures(1, &texture_);

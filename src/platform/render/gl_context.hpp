@@ -37,6 +37,10 @@ private:
 // Makes the context current and gives it, when `life` still refers to one.
 GlContext* liveContext(const std::weak_ptr<GlContext*>& life);
 
+// A linked program of the two shader sources, or 0 when either does not
+// compile or they do not link.
+unsigned buildProgram(const char* vertexSource, const char* fragmentSource);
+
 // Asks SDL for a 3.3 core, double-buffered context for windows made next.
 void requestCoreContext();
 

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include "platform/render/gl_context.hpp"
 #include "platform/render/gl_state.hpp"
 
 namespace trelm {
@@ -30,20 +31,6 @@ const char* const kUniformBlock = R"(layout(std140) uniform Frame {
 )";
 
 std::string num(int n) { return std::to_string(n); }
-
-unsigned compileShader(GLenum kind, const std::string& source) {
-    const unsigned shader = glCreateShader(kind);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
 
 }  // namespace
 
@@ -184,25 +171,8 @@ std::string ProgramCache::fragmentSource(const ProgramKey& key) {
 
 unsigned ProgramCache::build(const ProgramKey& key) {
     ++compilations_;
-    const unsigned vs = compileShader(GL_VERTEX_SHADER, vertexSource(key));
-    const unsigned fs = compileShader(GL_FRAGMENT_SHADER, fragmentSource(key));
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        return 0;
-    }
-    const unsigned program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glDeleteProgram(program);
-        return 0;
-    }
+    const unsigned program = buildProgram(vertexSource(key).c_str(), fragmentSource(key).c_str());
+    if (!program) return 0;
     const GLuint block = glGetUniformBlockIndex(program, "Frame");
     if (block != GL_INVALID_INDEX) glUniformBlockBinding(program, block, 0);
     glUseProgram(program);
