@@ -49,7 +49,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 stage "fuzzing (${fuzz_seconds}s per target)"
 CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELM_FUZZ=ON \
   -DBUILD_TESTING=OFF -DTRELM_BENCH=OFF
-cmake --build build-fuzz -j "$jobs" --target trelm-fuzz-module trelm-fuzz-ini trelm-fuzz-icon trelm-fuzz-listd trelm-fuzz-dds
+cmake --build build-fuzz -j "$jobs" --target trelm-fuzz-module trelm-fuzz-ini trelm-fuzz-icon trelm-fuzz-listd trelm-fuzz-dds \
+  trelm-fuzz-t3d trelm-fuzz-3ds trelm-fuzz-x
 fuzz() {  # TARGET SEED-FILES...
   local target=$1 corpus
   shift
@@ -64,5 +65,8 @@ fuzz ini tests/data/ini/*
 fuzz icon tests/data/icons/*
 fuzz listd tests/data/listd/*
 fuzz dds tests/data/dds/*
+fuzz t3d tests/data/models/*.t3d
+fuzz 3ds tests/data/models/*.3ds
+fuzz x tests/data/models/*.x
 stage ""
 echo "== all done in $((SECONDS - started)) s"

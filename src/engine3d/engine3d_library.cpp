@@ -45,6 +45,10 @@ void link(Registrar& r) {
     e3d::linkCameraCommands(r);
     e3d::linkLightCommands(r);
     e3d::linkWorldCommands(r);
+    e3d::linkCollisionCommands(r);
+    e3d::linkPickCommands(r);
+    e3d::linkAnimationCommands(r);
+    e3d::linkModelCommands(r);
 }
 
 // Graphics3D makes the world once its device exists; every display change

@@ -24,6 +24,10 @@ void linkPrimitiveCommands(Registrar& r);
 void linkCameraCommands(Registrar& r);
 void linkLightCommands(Registrar& r);
 void linkWorldCommands(Registrar& r);
+void linkCollisionCommands(Registrar& r);
+void linkPickCommands(Registrar& r);
+void linkAnimationCommands(Registrar& r);
+void linkModelCommands(Registrar& r);
 }  // namespace e3d
 
 extern const CommandLibrary engine3dLibrary;

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "engine3d/frustum.hpp"
+#include "engine3d/skinning.hpp"
 #include "engine3d/world.hpp"
 #include "platform/graphics/display.hpp"
 #include "platform/render/device_mesh.hpp"
@@ -198,8 +199,12 @@ std::unique_ptr<Entity> Mesh::clone() const {
 bool Mesh::render(const ViewInfo& view) {
     const Box& box = testBoxOf(*data_);
     if (box.empty()) return false;
-    const std::array<Vec3, 8> corners = box.corners();
-    if (view.frustum && view.frustum->transformed(inverse(renderTransform())).outside(corners)) return false;
+    if (skin_) {
+        if (!skin_->prepare(*this, view.frustum)) return false;
+    } else {
+        const std::array<Vec3, 8> corners = box.corners();
+        if (view.frustum && view.frustum->transformed(inverse(renderTransform())).outside(corners)) return false;
+    }
     if (combinedVersion_ != data_->version || combined_.size() != data_->surfaces.size()) {
         combined_.clear();
         for (const auto& s : data_->surfaces) combined_.push_back(Brush::combine(s->brush(), renderBrush_));
@@ -212,11 +217,21 @@ bool Mesh::render(const ViewInfo& view) {
         DeviceMesh* dm = s.deviceMesh(*view.display);
         if (!dm) continue;
         const Brush& b = combined_[i];
-        queue(b.derivedBlend() ? 1 : 0, RenderItem{dm, 0, s.vertexCount(), 0, s.triangleCount(), b});
+        const bool blended = b.derivedBlend() != 0;
+        if (skin_ && blended) skin_->deformLater(s, *dm);
+        else if (skin_) skin_->deformNow(s, *dm);
+        queue(blended ? 1 : 0, RenderItem{dm, 0, s.vertexCount(), 0, s.triangleCount(), b});
         queued = true;
     }
     return queued;
 }
+
+void Mesh::flushQueue(int index, RenderDevice& device) {
+    if (skin_ && index == 1) skin_->deformDeferred();
+    Model::flushQueue(index, device);
+}
+
+void Mesh::setSkin(std::unique_ptr<Skin> skin) { skin_ = std::move(skin); }
 
 void Mesh::transform(const Mat3& m, const Vec3& offset) {
     const Mat3 normals = cofactor(m);

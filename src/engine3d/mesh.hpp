@@ -19,13 +19,18 @@ class GraphicsDisplay;
 namespace trelm::e3d {
 
 class MeshData;
+class Skin;
+class CollisionTree;
 
 struct Vertex {
     Vec3 position;
     Vec3 normal;
     std::uint32_t argb = 0xFFFFFFFF;
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
-    std::array<std::uint8_t, 20> animation{};  // bone weights of animated meshes
+    // Skinned meshes: up to four bones (255 = none; the list ends at the
+    // first 255) with their weights, largest first.
+    std::array<std::uint8_t, 4> bones{255, 255, 255, 255};
+    std::array<float, 4> weights{};
 };
 static_assert(sizeof(Vertex) == 64);
 
@@ -91,7 +96,7 @@ private:
 
 class MeshData {
 public:
-    MeshData() = default;
+    MeshData();
     MeshData(const MeshData&) = delete;
     MeshData& operator=(const MeshData&) = delete;
 
@@ -105,8 +110,13 @@ public:
     void changed() { ++version; }
     // UpdateNormals: false when nothing changed since the last time.
     void updateNormals();
+    // Built on request, again after the geometry changed.
+    const CollisionTree& collisionTree();
+    ~MeshData();
 
 private:
+    std::unique_ptr<CollisionTree> tree_;
+    int treeVersion_ = -1;
     Box box_;
     int boxVersion_ = -1;
     int normalsVersion_ = -1;
@@ -121,6 +131,9 @@ public:
     std::unique_ptr<Entity> clone() const override;
     Mesh* asMesh() override { return this; }
     bool render(const ViewInfo& view) override;
+    bool collide(const SweepLine& line, CollisionInfo& info, const Transform& world) override;
+    void flushQueue(int index, RenderDevice& device) override;
+    bool worldSpace() const override { return skin_ != nullptr; }
     void brushChanged() override { combinedVersion_ = -1; }
 
     MeshData& data() { return *data_; }
@@ -130,8 +143,13 @@ public:
     void transform(const Mat3& m, const Vec3& offset);
     void add(Mesh& source);  // AddMesh into this mesh
 
+    // Skinned meshes (animation): bones deform the vertices when drawn.
+    Skin* skin() const { return skin_.get(); }
+    void setSkin(std::unique_ptr<Skin> skin);
+
 private:
     std::shared_ptr<MeshData> data_;
+    std::unique_ptr<Skin> skin_;
     int combinedVersion_ = -1;
     std::vector<Brush> combined_;
 };

@@ -2,7 +2,11 @@
 
 namespace trelm::e3d {
 
-bool Object::collide(const Vec3&, const Vec3&, float, CollisionRecord&, const Transform&) { return false; }
+Object::Object() = default;
+// Animators and skins that list this object forget it.
+Object::~Object() { objectDestroyed(*this); }
+
+bool Object::collide(const SweepLine&, CollisionInfo&, const Transform&) { return false; }
 
 void Object::capture() {
     capturedPosition = localPosition();
@@ -11,7 +15,9 @@ void Object::capture() {
     captured = true;
 }
 
-void Object::animate(float) {}
+void Object::animate(float elapsed) {
+    if (animator) animator->advance(elapsed);
+}
 
 bool Object::beginRender(float tween) {
     renderValid_ = false;
@@ -35,6 +41,7 @@ const Transform& Object::renderTransform() {
 }
 
 void Object::reset() {
+    collisions.clear();
     velocity = {};
     previousWorld = worldTransform();
 }

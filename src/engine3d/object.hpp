@@ -3,23 +3,37 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
+#include "engine3d/animation.hpp"
 #include "engine3d/entity.hpp"
 
 namespace trelm::e3d {
 
 class Camera;
-struct CollisionRecord;
+struct CollisionInfo;
+struct SweepLine;
+
+// A contact of the last UpdateWorld (handles, so a freed party is only a stale number).
+struct CollisionRecord {
+    std::int32_t entity = 0;
+    Vec3 point;
+    float time = 1;
+    Vec3 normal;
+    std::int32_t surface = 0;
+    int triangle = 65535;
+};
 
 class Object : public Entity {
 public:
+    Object();
+    ~Object() override;
     Object* asObject() override { return this; }
 
-    // Whether a nearer hit than the record's was found against this object's
-    // own geometry (a swept sphere along `line`); plain objects have none.
-    virtual bool collide(const Vec3& from, const Vec3& to, float radius, CollisionRecord& record,
-                         const Transform& world);
+    // Whether an earlier contact than the info's was found against this
+    // object's own geometry placed by `world`; plain objects have none.
+    virtual bool collide(const SweepLine& line, CollisionInfo& info, const Transform& world);
     // CaptureWorld: the start state of tweening.
     virtual void capture();
     virtual void animate(float elapsed);
@@ -36,6 +50,7 @@ public:
     // Empty collisions, no velocity, the sweep starts where the object is.
     void reset();
 
+    std::vector<CollisionRecord> collisions;
     int collisionType = 0;
     int order = 0;
     Vec3 radii{1, 1, 1};
@@ -49,6 +64,9 @@ public:
     Quat capturedRotation;
     Transform previousWorld;
     Object* copyTarget = nullptr;
+    // Keys SetAnimKey and the loaders put down before an animator takes them.
+    KeySet pendingKeys;
+    std::unique_ptr<Animator> animator;
 
 protected:
     void copyObjectFrom(const Object& source);

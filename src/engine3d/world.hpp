@@ -12,6 +12,7 @@
 
 #include "core/handles.hpp"
 #include "engine3d/brush.hpp"
+#include "engine3d/collision_world.hpp"
 #include "engine3d/entity.hpp"
 #include "engine3d/texture.hpp"
 
@@ -95,6 +96,14 @@ public:
     std::map<std::string, Mat3> loaderMatrices;
     // A loader's model folder: textures are looked for there first.
     std::string textureDirectory;
+
+    // ---- collisions and picking ----
+    CollisionWorld collisionWorld;
+    struct PickResult {
+        std::int32_t entity = 0;
+        Vec3 point;
+        CollisionInfo info;  // time, normal, surface, triangle of the nearest contact
+    } pick;
 
     // ---- results and statistics ----
     Vec3 tformed;

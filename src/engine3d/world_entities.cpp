@@ -72,6 +72,12 @@ Entity& World::copy(const Entity& source, Entity* parent) {
         copyOf.emplace(s, &copy);
         if (Object* target = const_cast<Entity*>(s)->asObject()) target->copyTarget = copy.asObject();
     }
+    // Animators and skins refer to copies, which all exist only now.
+    for (const Entity* s : sources) {
+        Object* from = const_cast<Entity*>(s)->asObject();
+        Object* to = copyOf.at(s)->asObject();
+        if (from && to) copyAnimation(*from, *to, source);
+    }
     return *copyOf.at(&source);
 }
 

@@ -1,0 +1,45 @@
+// The collision world: rules by source type, objects by type during an
+// update, and UpdateWorld itself: animation, then for each object with a
+// type the sweep from where it was to where it is now against the types its
+// rules name, with the stop and slide responses.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "engine3d/sweep.hpp"
+
+namespace trelm::e3d {
+
+class Object;
+class World;
+
+// A sweep against one object by method (1 sphere, 2 polygon, 3 box) placed
+// by `transform`; any other method never hits.
+bool sweepAgainst(const SweepLine& line, Object& target, int method, const Transform& transform, CollisionInfo& info);
+
+class CollisionWorld {
+public:
+    static constexpr int kTypes = 1000;
+
+    // The first rule for a pair stays in force.
+    void addRule(int source, int destination, int method, int response);
+    void clearRules();
+    void update(World& world, float elapsed);
+
+private:
+    struct Rule {
+        int destination, method, response;
+    };
+    struct Plane {
+        Vec3 n;
+        float c;
+    };
+    void collide(Object& mover);
+
+    std::array<std::vector<Rule>, kTypes> rules_;
+    std::array<std::vector<Object*>, kTypes> lists_;
+    std::vector<Object*> collected_;
+};
+
+}  // namespace trelm::e3d

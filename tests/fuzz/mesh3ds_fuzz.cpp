@@ -1,0 +1,8 @@
+// Any bytes as a ".3ds" model: refused, or a description the builder can trust.
+#include "model_fuzz.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return trelm::fuzz::fuzzModel(data, size, [](std::string_view b, const trelm::e3d::Mat3& m, int mode) {
+        return trelm::e3d::model::parse3ds(b, m, mode);
+    });
+}
