@@ -46,6 +46,7 @@ public:
     const std::vector<Object*>& entities() const { return entities_; }
     Object& root() const { return *root_; }
     int sequenceCount() const { return static_cast<int>(lengths_.size()); }
+    int sequenceLength(int sequence) const { return lengths_[static_cast<std::size_t>(sequence)]; }
     // Appends a sequence; `keys` has one set per animated entity (missing ones are empty).
     // A negative length counts as 0. Returns the new sequence's number.
     int addSequence(int length, std::vector<SharedKeys> keys);

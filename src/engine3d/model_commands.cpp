@@ -61,20 +61,20 @@ std::int32_t cmd_LoadAnimSeq(std::int32_t entity, RuntimeString* file) {
     if (!target.animator) return -1;
     Animator& into = *target.animator;
     Object* loaded = loadModelFile(name, nullptr, model::kAnimationOnly);
-    if (!loaded) return 0;
+    // A file that does not load adds nothing; -1 cannot be taken for a sequence.
+    if (!loaded) return -1;
     if (Animator* from = loaded->animator.get()) {
         std::map<std::string, int> byName;  // the first loaded entity of each name
         for (std::size_t i = 0; i < from->entities().size(); ++i)
             byName.emplace(from->entities()[i]->name, static_cast<int>(i));
         const auto none = std::make_shared<const KeySet>();
         for (int s = 0; s < from->sequenceCount(); ++s) {
-            from->setTime(0, s);  // makes its length the current one
             std::vector<SharedKeys> keys;
             for (const Object* e : into.entities()) {
                 const auto it = byName.find(e->name);
                 keys.push_back(it == byName.end() ? none : from->keys(it->second, s));
             }
-            into.addSequence(from->length(), std::move(keys));
+            into.addSequence(from->sequenceLength(s), std::move(keys));
         }
     }
     world().free(*loaded);

@@ -236,6 +236,10 @@ TEST_F(Loaders, LoadAnimSeqAppendsTheKeysOfEntitiesWithTheSameNames) {
     EXPECT_EQ(AnimLength(root), 8);
     EXPECT_TRUE(near(localPosition(GetChild(root, 1)), {0, 15, 0}));
     EXPECT_EQ(LoadAnimSeq(CreatePivot(), file("walk.t3d", t3d::write(walk))), -1);
+    // A file that does not load adds nothing and says so.
+    EXPECT_EQ(LoadAnimSeq(root, file("broken.t3d", "KX3D")), -1);
+    EXPECT_EQ(LoadAnimSeq(root, file("missing.t3d", "")), -1);
+    EXPECT_EQ(AnimLength(root), 8);
 }
 
 // Bytes with a part replaced, for the malformed variants.
