@@ -49,6 +49,10 @@ void link(Registrar& r) {
     e3d::linkPickCommands(r);
     e3d::linkAnimationCommands(r);
     e3d::linkModelCommands(r);
+    e3d::linkSpriteCommands(r);
+    e3d::linkMd2Commands(r);
+    e3d::linkBspCommands(r);
+    e3d::linkTerrainCommands(r);
 }
 
 // Graphics3D makes the world once its device exists; every display change

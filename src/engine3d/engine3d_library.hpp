@@ -28,6 +28,10 @@ void linkCollisionCommands(Registrar& r);
 void linkPickCommands(Registrar& r);
 void linkAnimationCommands(Registrar& r);
 void linkModelCommands(Registrar& r);
+void linkSpriteCommands(Registrar& r);
+void linkMd2Commands(Registrar& r);
+void linkBspCommands(Registrar& r);
+void linkTerrainCommands(Registrar& r);
 }  // namespace e3d
 
 extern const CommandLibrary engine3dLibrary;
