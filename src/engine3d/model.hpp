@@ -29,6 +29,8 @@ struct ViewInfo {
     Vec3 eye;
     const Frustum* frustum = nullptr;
     GraphicsDisplay* display = nullptr;
+    const Transform* view = nullptr;  // the camera's (or its reflection's) transform
+    bool mirrored = false;
 };
 
 struct RenderItem {
@@ -72,6 +74,8 @@ public:
     const Brush& entityBrush() const { return brush_; }
     const Brush& renderBrush() const { return renderBrush_; }
     bool hasQueued(int index) const { return !queues_[static_cast<std::size_t>(index)].empty(); }
+    const std::vector<RenderItem>& queued(int index) const { return queues_[static_cast<std::size_t>(index)]; }
+    void clearQueue(int index) { queues_[static_cast<std::size_t>(index)].clear(); }
     // Whether the last render queued blended geometry.
     bool alphaQueued() const { return hasQueued(1); }
 

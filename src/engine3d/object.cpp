@@ -1,5 +1,8 @@
 #include "engine3d/object.hpp"
 
+#include "platform/audio/audio_library.hpp"
+#include "platform/audio/audio_system.hpp"
+
 namespace trelm::e3d {
 
 Object::Object() = default;
@@ -20,6 +23,7 @@ void Object::animate(float elapsed) {
 }
 
 bool Object::beginRender(float tween) {
+    if (!soundChannels.empty()) followSounds();
     renderValid_ = false;
     tweening_ = captured && tween != 1;
     if (tweening_) {
@@ -38,6 +42,16 @@ const Transform& Object::renderTransform() {
         renderValid_ = true;
     }
     return render_;
+}
+
+void Object::followSounds() {
+    AudioSystem* audio = audioSystem();
+    const Vec3 p = worldPosition();
+    for (std::int32_t& channel : soundChannels) {
+        AudioChannel* c = audio && channel ? audio->findChannel(channel) : nullptr;
+        if (c) c->set3D({p.x, p.y, p.z}, {velocity.x, velocity.y, velocity.z});
+        else channel = 0;
+    }
 }
 
 void Object::reset() {

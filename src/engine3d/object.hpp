@@ -49,6 +49,8 @@ public:
     const Transform& renderTransform();
     // Empty collisions, no velocity, the sweep starts where the object is.
     void reset();
+    // Moves the channels this object emits to where it is now.
+    void followSounds();
 
     std::vector<CollisionRecord> collisions;
     int collisionType = 0;
@@ -64,6 +66,9 @@ public:
     Quat capturedRotation;
     Transform previousWorld;
     Object* copyTarget = nullptr;
+    // Channels EmitSound started from this object (0 marks a free slot); they
+    // follow the object at every frame.
+    std::vector<std::int32_t> soundChannels;
     // Keys SetAnimKey and the loaders put down before an animator takes them.
     KeySet pendingKeys;
     std::unique_ptr<Animator> animator;

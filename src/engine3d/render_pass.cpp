@@ -5,6 +5,7 @@
 #include "engine3d/camera.hpp"
 #include "engine3d/light.hpp"
 #include "engine3d/model.hpp"
+#include "engine3d/plane_model.hpp"
 #include "engine3d/world.hpp"
 #include "platform/render/render_device.hpp"
 
@@ -63,7 +64,8 @@ void RenderPass::collect(World& world, float tween) {
 void RenderPass::render(World& world, float tween) {
     RenderDevice* device = world.device();
     collect(world, tween);
-    if (!device) return;
+    if (!device || !world.display()) return;
+    display_ = world.display();
     if (lights_.size() > 8) lights_.resize(8);
     if (!device->beginScene(lights_)) return;
     identitySet_ = false;
@@ -86,9 +88,17 @@ void RenderPass::render(World& world, float tween) {
         drawCamera(camera, nullptr, *device, world.display());
     }
     device->endScene();
+    for (Object* l : listeners_)
+        if (l == world.listener) world.listener->hear();
 }
 
 void RenderPass::flush(Model& model, int queue, RenderDevice& device) {
+    if (Sprite* sprite = model.asSprite()) {
+        for (const RenderItem& item : sprite->queued(queue)) sprites_.add(*sprite, item.brush, device, *display_);
+        sprite->clearQueue(queue);
+        return;
+    }
+    sprites_.flush(device);
     if (model.worldSpace()) {
         if (!identitySet_) device.setWorldMatrix(nullptr);
         identitySet_ = true;
@@ -120,18 +130,21 @@ void RenderPass::drawCamera(Camera& camera, Object* mirror, RenderDevice& device
         view = compose(m, compose(reflect, compose(inverse(m), view)));
     }
     device.setFlippedTris(mirror != nullptr);
+    sprites_.setMirrored(mirror != nullptr);
     const std::array<float, 12> inv = inverse(view).floats();
     device.setViewMatrix(inv.data());
     const Frustum frustum = camera.frustum().transformed(view);
-    const ViewInfo info{view.pos, &frustum, display};
+    const ViewInfo info{view.pos, &frustum, display, &view, mirror != nullptr};
 
     auto firstNegative = std::find_if(ordered_.begin(), ordered_.end(), [](Model* m) { return m->order < 0; });
     device.setZMode(1);
     for (auto it = ordered_.begin(); it != firstNegative; ++it) drawModel(**it, info, device, true);
+    sprites_.flush(device);
 
     device.setZMode(0);
     alphaHeap_.clear();
     for (Model* m : unordered_) drawModel(*m, info, device, false);
+    sprites_.flush(device);
 
     device.setZMode(2);
     while (!alphaHeap_.empty()) {
@@ -140,9 +153,11 @@ void RenderPass::drawCamera(Camera& camera, Object* mirror, RenderDevice& device
         alphaHeap_.pop_back();
         flush(*m, 1, device);
     }
+    sprites_.flush(device);
 
     device.setZMode(1);
     for (auto it = firstNegative; it != ordered_.end(); ++it) drawModel(**it, info, device, true);
+    sprites_.flush(device);
 }
 
 }  // namespace trelm::e3d

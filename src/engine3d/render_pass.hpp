@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine3d/math3d.hpp"
+#include "engine3d/sprite.hpp"
 
 namespace trelm {
 class DeviceLight;
@@ -43,6 +44,8 @@ private:
     std::vector<Object*> mirrors_;
     std::vector<Object*> listeners_;
     std::vector<std::pair<float, Model*>> alphaHeap_;
+    SpriteBatch sprites_;
+    GraphicsDisplay* display_ = nullptr;
     bool identitySet_ = false;
 };
 

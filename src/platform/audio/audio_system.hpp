@@ -50,6 +50,8 @@ public:
 
     // Raises "Channel does not exist" for a handle the system does not own.
     AudioChannel& channel(std::int32_t channel);
+    // Null for a handle the system does not own.
+    AudioChannel* findChannel(std::int32_t channel) { return channels_.find(channel); }
 
     // For the 3D engine's listener.
     void setListener(const Vec3& position, const Vec3& velocity, const Vec3& forward, const Vec3& up);

@@ -168,7 +168,9 @@ void RenderDevice::clearTarget(float red, float green, float blue, float alpha, 
     if (!clearColour && !clearZ) return;
     context_.makeCurrent();
     GlState& gl = context_.state();
-    target_->bind();
+    // 2D drawing since the last frame need not go up when this clear covers it all.
+    target_->bind(clearColour && viewport_[0] <= 0 && viewport_[1] <= 0 &&
+                  viewport_[0] + viewport_[2] >= target_->width() && viewport_[1] + viewport_[3] >= target_->height());
     auto byte = [](float v) { return static_cast<float>(std::clamp(static_cast<int>(v * 255.0f), 0, 255)) / 255.0f; };
     gl.viewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
     gl.enable(GlState::ScissorTest, true);

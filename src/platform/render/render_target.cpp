@@ -55,9 +55,16 @@ RenderTarget::~RenderTarget() {
     glDeleteRenderbuffers(1, &depth_);
 }
 
-void RenderTarget::bind() {
+void RenderTarget::bind(bool wholePictureCleared) {
     GlState& gl = context_.state();
-    if (back_.modificationCount() != syncedCount_) upload();
+    if (back_.modificationCount() != syncedCount_) {
+        if (wholePictureCleared) {
+            syncedCount_ = back_.modificationCount();
+            gpuNewer_ = false;
+        } else {
+            upload();
+        }
+    }
     gl.framebuffer(framebuffer_);
 }
 

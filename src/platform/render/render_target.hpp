@@ -25,7 +25,10 @@ public:
 
     bool valid() const { return framebuffer_ != 0; }
     // Before any 3D drawing: CPU changes go up, the framebuffer is bound.
-    void bind();
+    // A clear about to paint over the whole picture needs none of them.
+    void bind(bool wholePictureCleared = false);
+    int width() const { return width_; }
+    int height() const { return height_; }
     // 3D drawing changed the picture (counts as a modification of the canvas).
     void drawn();
     bool gpuNewer() const { return gpuNewer_; }
