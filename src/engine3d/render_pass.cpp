@@ -131,6 +131,18 @@ void RenderPass::drawCamera(Camera& camera, Object* mirror, RenderDevice& device
     }
     device.setFlippedTris(mirror != nullptr);
     sprites_.setMirrored(mirror != nullptr);
+    if (mirror) {
+        // Only the mirror's own side is reflected: the plane through it, in
+        // the reflected view's space, facing the camera.
+        const Transform& m = mirror->renderTransform();
+        Vec3 n = normalized(m.m.row[1]);
+        if (dot(n, camera.renderTransform().pos - m.pos) < 0) n = -n;
+        const float plane[4] = {dot(n, view.m.row[0]), dot(n, view.m.row[1]), dot(n, view.m.row[2]),
+                                dot(n, view.pos - m.pos)};
+        device.setClipPlane(plane);
+    } else {
+        device.setClipPlane(nullptr);
+    }
     const std::array<float, 12> inv = inverse(view).floats();
     device.setViewMatrix(inv.data());
     const Frustum frustum = camera.frustum().transformed(view);

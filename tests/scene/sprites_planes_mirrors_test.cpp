@@ -132,6 +132,11 @@ TEST(Mirrors, AMirrorReflectsALitCube) {
         TurnEntity(cube, 0, 30, 20);
         EntityColor(cube, 230, 120, 60);
         CreateMirror();
+        // Under the mirror: seen through the floor, but not reflected above it
+        // (the reflection is clipped at the mirror's plane).
+        const int under = CreateSphere(12);
+        PositionEntity(under, 2.5f, -2, 1);
+        EntityColor(under, 60, 220, 60);
         // A half-transparent floor at the mirror lets the reflection show.
         const int floor = CreateCube();
         ScaleEntity(floor, 5, 0.01f, 5);

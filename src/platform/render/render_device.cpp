@@ -280,6 +280,11 @@ void RenderDevice::applyFog() {
 
 void RenderDevice::setZMode(int mode) { zMode_ = mode; }
 
+void RenderDevice::setClipPlane(const float* plane) {
+    clip_ = plane != nullptr;
+    if (plane) put(uniforms_.clipPlane, plane);
+}
+
 void RenderDevice::setFlippedTris(bool flipped) { flipped_ = flipped; }
 
 void RenderDevice::setHWMultiTex(bool enable) {
@@ -408,6 +413,7 @@ ProgramKey RenderDevice::baseKey() const {
     if (state_.shininess > 0) key.flags |= kKeySpecular;
     if (fogMode_ == 1 && !(fx & kFxNoFog)) key.flags |= kKeyFog;
     if (fx & kFxAlphaTest) key.flags |= kKeyAlphaTest;
+    if (clip_) key.flags |= kKeyClip;
     return key;
 }
 
@@ -425,6 +431,10 @@ void RenderDevice::applyBlend(int blend) {
 
 void RenderDevice::applyFixedState() {
     GlState& gl = context_.state();
+    if (clip_ != glClip_) {
+        gl.call(clip_ ? glEnable : glDisable, static_cast<GLenum>(GL_CLIP_DISTANCE0));
+        glClip_ = clip_;
+    }
     gl.viewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
     gl.enable(GlState::ScissorTest, false);
     gl.colorMask(true, target_->alphaChannel());

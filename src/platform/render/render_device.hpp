@@ -49,6 +49,9 @@ public:
     void setFogMode(int mode);
     void setZMode(int mode);
     void setFlippedTris(bool flipped);
+    // A view-space plane (a, b, c, d): only what lies on its positive side is
+    // drawn (the world behind a mirror); null draws everything.
+    void setClipPlane(const float* plane);
     void setRenderState(const RenderState& state);
     void renderMesh(DeviceMesh& mesh, int firstVertex, int vertexCount, int firstTriangle, int triangleCount);
 
@@ -122,6 +125,7 @@ private:
     std::array<float, 3> fogColour_{0, 0, 0};
     float fogNear_ = 1, fogFar_ = 1000;
     int fogMode_ = 0, zMode_ = 0;
+    bool clip_ = false, glClip_ = false;
     std::array<int, 4> viewport_{};
     std::array<float, 16> view_{}, world_{};
     bool transformsDirty_ = true, lightsDirty_ = true;

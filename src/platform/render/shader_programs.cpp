@@ -27,6 +27,7 @@ const char* const kUniformBlock = R"(layout(std140) uniform Frame {
     vec4 lightAtten[8];
     vec4 lightCone[8];
     vec4 texRows[16];
+    vec4 clipPlane;
 };
 )";
 
@@ -54,6 +55,7 @@ layout(location = 4) in vec2 aUv1;
     // Depth 0..1 to GL's -w..w; rows run from the top of the target.
     gl_Position = vec4(clip.x, -clip.y, 2.0 * clip.z - clip.w, clip.w);
 )";
+    if (key.flags & kKeyClip) s += "    gl_ClipDistance[0] = dot(vec4(P, 1.0), clipPlane);\n";
     if (key.flags & kKeyLighting) {
         s += "    vec4 md = matDiffuse;\n    vec3 ma = matAmbient.rgb;\n    vec3 me = matEmissive.rgb;\n";
         if (key.flags & kKeyEmissiveVertexColour) s += "    me = aColour.rgb;\n";

@@ -32,6 +32,7 @@ enum : std::uint8_t {
     kKeySpecular = 16,
     kKeyFog = 32,
     kKeyAlphaTest = 64,
+    kKeyClip = 128,
 };
 
 struct ProgramKey {
@@ -75,6 +76,7 @@ struct FrameUniforms {
     float lightAtten[8][4];   // a0, a1, a2, falloff
     float lightCone[8][4];    // cos(inner / 2), cos(outer / 2)
     float texRows[16][4];     // per stage: the u row, then the v row (m0, m3, m6), (m1, m4, m7)
+    float clipPlane[4];       // view space; what lies on its negative side is not drawn
 };
 
 class ProgramCache {
