@@ -5,6 +5,7 @@
 #include "commands/banks.hpp"
 #include "commands/files.hpp"
 #include "commands/math_commands.hpp"
+#include "commands/sockets.hpp"
 #include "commands/stream_commands.hpp"
 #include "commands/string_commands.hpp"
 #include "language/language_library.hpp"
@@ -20,11 +21,12 @@ namespace trelm {
 
 namespace {
 // Each library a later part of the runtime adds takes its place here, in order.
-constexpr std::array<const CommandLibrary*, 11> kLibraries = {
+constexpr std::array<const CommandLibrary*, 12> kLibraries = {
     &languageSupportLibrary,
     &mathLibrary,
     &stringLibrary,
     &streamLibrary,
+    &socketsLibrary,
     &fileSystemLibrary,
     &bankLibrary,
     &graphicsLibrary,
