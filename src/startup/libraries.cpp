@@ -5,6 +5,7 @@
 #include "commands/banks.hpp"
 #include "commands/files.hpp"
 #include "commands/math_commands.hpp"
+#include "commands/multiplay.hpp"
 #include "commands/sockets.hpp"
 #include "commands/stream_commands.hpp"
 #include "commands/string_commands.hpp"
@@ -21,7 +22,7 @@ namespace trelm {
 
 namespace {
 // Each library a later part of the runtime adds takes its place here, in order.
-constexpr std::array<const CommandLibrary*, 12> kLibraries = {
+constexpr std::array<const CommandLibrary*, 13> kLibraries = {
     &languageSupportLibrary,
     &mathLibrary,
     &stringLibrary,
@@ -32,6 +33,7 @@ constexpr std::array<const CommandLibrary*, 12> kLibraries = {
     &graphicsLibrary,
     &inputLibrary,
     &audioLibrary,
+    &multiplayLibrary,
     &engine3dLibrary,
     &userLibrariesLibrary,
 };

@@ -1,0 +1,324 @@
+#include "commands/net_session.hpp"
+
+#include <algorithm>
+
+#include "commands/socket_wait.hpp"
+
+namespace trelm {
+
+namespace {
+
+constexpr std::int32_t kJoinMs = 3000;
+constexpr int kSliceMs = 20;
+// Game messages one machine may have waiting for the program; more are a flood.
+constexpr std::size_t kMaxQueuedPerMachine = 4096;
+constexpr std::uint32_t kMaxMachine = 0x7FFF;  // player ids stay positive
+
+SessionPacket packet(PacketKind kind) {
+    SessionPacket p;
+    p.kind = kind;
+    return p;
+}
+
+std::uint32_t ownerOf(std::int32_t player) { return static_cast<std::uint32_t>(player) >> 16; }
+
+}  // namespace
+
+std::unique_ptr<NetSession> NetSession::host(const std::string& name, std::int32_t port) {
+    auto link = SessionLink::open(port);
+    if (!link) return nullptr;
+    std::unique_ptr<NetSession> s(new NetSession(std::move(link)));
+    s->name_ = name;
+    s->machine_ = s->hostMachine_ = s->lastMachine_ = 1;
+    s->hostReported_ = true;  // it was the host from the start
+    return s;
+}
+
+std::unique_ptr<NetSession> NetSession::join(const std::string& name, const NetEndpoint& at) {
+    auto link = SessionLink::open(0);
+    if (!link) return nullptr;
+    std::unique_ptr<NetSession> s(new NetSession(std::move(link)));
+    if (!s->awaitJoin(name, at)) return nullptr;
+    return s;
+}
+
+bool NetSession::awaitJoin(const std::string& name, const NetEndpoint& at) {
+    joinPeer_ = link_->connect(at);
+    if (!joinPeer_) return false;
+    const Deadline deadline(kJoinMs);
+    auto waitFor = [&](auto done) {
+        for (;;) {
+            pump(kSliceMs);
+            if (done() || joinRefused_) return done();
+            if (deadline.remaining() == 0) return false;
+            keepResponsive();
+        }
+    };
+    if (!waitFor([&] { return offeredName_.has_value(); }) || *offeredName_ != name) return false;
+    SessionPacket join = packet(PacketKind::Join);
+    join.name = name;
+    join.port = static_cast<std::uint16_t>(link_->port());
+    link_->send(joinPeer_, encodePacket(join), true);
+    if (!waitFor([&] { return machine_ != 0; })) return false;
+    // Every member greeted answers with its players; one that does not is left out.
+    waitFor([&] {
+        return std::all_of(machines_.begin(), machines_.end(), [](const auto& m) { return m.second.ready; });
+    });
+    std::vector<std::uint32_t> silent;
+    for (const auto& [id, m] : machines_)
+        if (!m.ready) silent.push_back(id);
+    for (std::uint32_t id : silent) {
+        link_->disconnect(machines_[id].peer);
+        machines_.erase(id);
+    }
+    joinPeer_ = 0;
+    return true;
+}
+
+void NetSession::pump(int ms) {
+    LinkEvent event;
+    while (link_->poll(event, ms)) {
+        handle(event);
+        ms = 0;
+    }
+}
+
+NetSession::Machine* NetSession::machineByPeer(std::uint32_t peer) {
+    for (auto& [id, m] : machines_)
+        if (m.peer == peer) return &m;
+    return nullptr;
+}
+
+void NetSession::handle(const LinkEvent& event) {
+    Machine* member = machineByPeer(event.peer);
+    switch (event.kind) {
+    case LinkEvent::Kind::Connected:
+        if (member) {
+            SessionPacket hello = packet(PacketKind::Hello);
+            hello.machine = machine_;
+            hello.port = static_cast<std::uint16_t>(link_->port());
+            sendTo(*member, hello);
+        } else if (event.peer == joinPeer_) {
+            link_->send(joinPeer_, encodePacket(packet(PacketKind::Enumerate)), true);
+        } else {
+            pending_[event.peer] = true;
+        }
+        return;
+    case LinkEvent::Kind::Disconnected:
+        if (member) machineLost(member->id);
+        pending_.erase(event.peer);
+        if (event.peer == joinPeer_ && machine_ == 0) joinRefused_ = true;
+        return;
+    case LinkEvent::Kind::Received:
+        break;
+    }
+    const std::optional<SessionPacket> packet = decodePacket(event.data);
+    if (member) {
+        if (packet) handleMember(*member, *packet);
+        return;
+    }
+    if (event.peer == joinPeer_ && packet) {
+        if (packet->kind == PacketKind::SessionInfo && !offeredName_) {
+            offeredName_ = packet->name;
+        } else if (packet->kind == PacketKind::Refuse) {
+            joinRefused_ = true;
+        } else if (packet->kind == PacketKind::Welcome && machine_ == 0 && packet->machine != 0 &&
+                   packet->machine <= kMaxMachine && packet->host != 0 && packet->host != packet->machine) {
+            machine_ = packet->machine;
+            hostMachine_ = packet->host;
+            lastMachine_ = std::max(machine_, hostMachine_);
+            const NetEndpoint hostAt = link_->endpoint(joinPeer_);
+            machines_[hostMachine_] = Machine{hostMachine_, joinPeer_, hostAt, true, 0};
+            for (const PlayerEntry& p : packet->players) learn(p, hostMachine_);
+            for (const MachineEntry& m : packet->machines) {
+                if (m.machine == 0 || m.machine == machine_ || machines_.count(m.machine)) continue;
+                const std::uint32_t peer = link_->connect({m.ip, m.port});
+                if (!peer) continue;
+                machines_[m.machine] = Machine{m.machine, peer, {m.ip, m.port}, false, 0};
+                lastMachine_ = std::max(lastMachine_, m.machine);
+            }
+        }
+        return;
+    }
+    if (pending_.count(event.peer)) {
+        if (packet) {
+            handlePending(event.peer, *packet);
+        } else {
+            pending_.erase(event.peer);
+            link_->disconnect(event.peer);
+        }
+    }
+}
+
+void NetSession::handlePending(std::uint32_t peer, const SessionPacket& p) {
+    auto refuse = [&] {
+        link_->send(peer, encodePacket(packet(PacketKind::Refuse)), true);
+        pending_.erase(peer);
+        link_->disconnect(peer);
+    };
+    switch (p.kind) {
+    case PacketKind::Enumerate: {
+        if (!isHost()) return refuse();
+        SessionPacket info = packet(PacketKind::SessionInfo);
+        info.name = name_;
+        link_->send(peer, encodePacket(info), true);
+        return;
+    }
+    case PacketKind::Join: {
+        if (!isHost() || p.name != name_ || lastMachine_ >= kMaxMachine || p.port == 0) return refuse();
+        SessionPacket welcome = packet(PacketKind::Welcome);
+        welcome.machine = ++lastMachine_;
+        welcome.host = machine_;
+        for (const auto& [id, m] : machines_)
+            if (m.ready) welcome.machines.push_back({id, m.listen.ip, static_cast<std::uint16_t>(m.listen.port)});
+        welcome.players = localPlayers();
+        link_->send(peer, encodePacket(welcome), true);
+        machines_[welcome.machine] = Machine{welcome.machine, peer, {link_->endpoint(peer).ip, p.port}, true, 0};
+        pending_.erase(peer);
+        return;
+    }
+    case PacketKind::Hello: {
+        if (p.machine == 0 || p.machine > kMaxMachine || p.machine == machine_ || machines_.count(p.machine) ||
+            p.port == 0)
+            return refuse();
+        machines_[p.machine] = Machine{p.machine, peer, {link_->endpoint(peer).ip, p.port}, true, 0};
+        lastMachine_ = std::max(lastMachine_, p.machine);
+        pending_.erase(peer);
+        SessionPacket roster = packet(PacketKind::Roster);
+        roster.players = localPlayers();
+        sendTo(machines_[p.machine], roster);
+        return;
+    }
+    default:
+        return refuse();
+    }
+}
+
+void NetSession::handleMember(Machine& from, const SessionPacket& p) {
+    switch (p.kind) {
+    case PacketKind::Roster:
+        if (from.ready) return;
+        for (const PlayerEntry& player : p.players) learn(player, from.id);
+        from.ready = true;
+        return;
+    case PacketKind::PlayerCreated:
+        learn(p.players.front(), from.id);
+        return;
+    case PacketKind::PlayerDeleted: {
+        auto it = players_.find(p.player);
+        if (it == players_.end() || it->second.local || ownerOf(p.player) != from.id) return;
+        players_.erase(it);
+        events_.push_back({0, SessionEvent{SessionEvent::Kind::Left, p.player, {}}});
+        return;
+    }
+    case PacketKind::Game: {
+        auto it = players_.find(p.game.from);
+        // Only a machine's own players speak through it.
+        if (it == players_.end() || it->second.local || ownerOf(p.game.from) != from.id) return;
+        if (from.queued >= kMaxQueuedPerMachine) return;
+        ++from.queued;
+        events_.push_back({from.id, SessionEvent{SessionEvent::Kind::Message, 0, p.game}});
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void NetSession::learn(const PlayerEntry& player, std::uint32_t owner) {
+    if (player.id <= 0 || ownerOf(player.id) != owner || players_.count(player.id)) return;
+    players_[player.id] = SessionPlayer{player.id, player.name, false};
+    arrivals_.push_back(player.id);
+}
+
+void NetSession::machineLost(std::uint32_t machine) {
+    machines_.erase(machine);
+    for (auto it = players_.begin(); it != players_.end();) {
+        if (!it->second.local && ownerOf(it->first) == machine) {
+            events_.push_back({0, SessionEvent{SessionEvent::Kind::Left, it->first, {}}});
+            it = players_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (machine != hostMachine_) return;
+    // The oldest machine left takes over; every machine reaches the same answer.
+    hostMachine_ = machine_;
+    for (const auto& [id, m] : machines_) hostMachine_ = std::min(hostMachine_, id);
+    if (isHost() && !hostReported_) {
+        hostReported_ = true;
+        events_.push_back({0, SessionEvent{SessionEvent::Kind::BecameHost, 0, {}}});
+    }
+}
+
+std::vector<PlayerEntry> NetSession::localPlayers() const {
+    std::vector<PlayerEntry> list;
+    for (const auto& [id, p] : players_)
+        if (p.local) list.push_back({id, p.name});
+    return list;
+}
+
+void NetSession::sendTo(const Machine& m, const SessionPacket& packet, bool reliable) {
+    link_->send(m.peer, encodePacket(packet), reliable);
+}
+
+void NetSession::broadcast(const SessionPacket& packet, bool reliable) {
+    const std::vector<std::uint8_t> bytes = encodePacket(packet);
+    for (const auto& [id, m] : machines_)
+        if (m.ready) link_->send(m.peer, bytes, reliable);
+}
+
+std::int32_t NetSession::createPlayer(const std::string& name) {
+    if (lastPlayer_ == 0xFFFF) return 0;
+    const auto id = static_cast<std::int32_t>(machine_ << 16 | ++lastPlayer_);
+    players_[id] = SessionPlayer{id, name.substr(0, kMaxText), true};
+    SessionPacket created = packet(PacketKind::PlayerCreated);
+    created.players = {{id, players_[id].name}};
+    broadcast(created);
+    return id;
+}
+
+void NetSession::deletePlayer(std::int32_t id) {
+    auto it = players_.find(id);
+    if (it == players_.end()) return;
+    if (it->second.local) {
+        SessionPacket deleted = packet(PacketKind::PlayerDeleted);
+        deleted.player = id;
+        broadcast(deleted);
+    }
+    players_.erase(it);
+}
+
+bool NetSession::send(const GameMessage& message, bool reliable) {
+    auto from = players_.find(message.from);
+    if (from == players_.end() || !from->second.local) return false;
+    SessionPacket packet = trelm::packet(PacketKind::Game);
+    packet.game = message;
+    if (message.to == 0) {
+        broadcast(packet, reliable);
+        return true;
+    }
+    auto to = players_.find(message.to);
+    if (to == players_.end()) return false;
+    if (to->second.local) return true;  // a machine ignores its own players' messages
+    auto owner = machines_.find(ownerOf(message.to));
+    if (owner == machines_.end()) return false;
+    sendTo(owner->second, packet, reliable);
+    return true;
+}
+
+std::optional<SessionEvent> NetSession::next() {
+    pump(0);
+    if (!arrivals_.empty()) {
+        const std::int32_t id = arrivals_.front();
+        arrivals_.pop_front();
+        return SessionEvent{SessionEvent::Kind::Joined, id, {}};
+    }
+    if (events_.empty()) return std::nullopt;
+    auto [machine, event] = std::move(events_.front());
+    events_.pop_front();
+    if (auto it = machines_.find(machine); it != machines_.end() && it->second.queued) --it->second.queued;
+    return event;
+}
+
+}  // namespace trelm

@@ -1,0 +1,93 @@
+// One machine's side of a peer-to-peer session: the connections to every
+// other machine, the players of all of them, and what happened since the
+// program last looked, in order. Player ids carry their machine in the high
+// 16 bits, so a machine can only speak for players it owns.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/session_protocol.hpp"
+#include "platform/session_link.hpp"
+
+namespace trelm {
+
+// The port a session's host listens on unless told otherwise.
+inline constexpr std::int32_t kSessionPort = 24560;
+
+struct SessionEvent {
+    enum class Kind { Joined, Left, BecameHost, Lost, Message };
+    Kind kind = Kind::Message;
+    std::int32_t player = 0;  // Joined, Left
+    GameMessage message;      // Message
+};
+
+struct SessionPlayer {
+    std::int32_t id = 0;
+    std::string name;
+    bool local = false;
+};
+
+class NetSession {
+public:
+    static std::unique_ptr<NetSession> host(const std::string& name, std::int32_t port);
+    // Asks the machine at `at` for its session; joins only when the name
+    // matches exactly. Returns once every member has told its players.
+    static std::unique_ptr<NetSession> join(const std::string& name, const NetEndpoint& at);
+
+    bool isHost() const { return hostMachine_ == machine_; }
+    const std::map<std::int32_t, SessionPlayer>& players() const { return players_; }
+
+    // The new player's id, or 0.
+    std::int32_t createPlayer(const std::string& name);
+    void deletePlayer(std::int32_t id);
+    bool send(const GameMessage& message, bool reliable);
+    // Handles what arrived, then the next event: arrivals of players first.
+    std::optional<SessionEvent> next();
+
+private:
+    struct Machine {
+        std::uint32_t id = 0;
+        std::uint32_t peer = 0;
+        NetEndpoint listen;
+        bool ready = false;  // has told its players
+        std::size_t queued = 0;
+    };
+
+    explicit NetSession(std::unique_ptr<SessionLink> link) : link_(std::move(link)) {}
+    bool awaitJoin(const std::string& name, const NetEndpoint& at);
+    void pump(int ms);
+    void handle(const LinkEvent& event);
+    void handlePending(std::uint32_t peer, const SessionPacket& packet);
+    void handleMember(Machine& from, const SessionPacket& packet);
+    void machineLost(std::uint32_t machine);
+    void learn(const PlayerEntry& player, std::uint32_t owner);
+    void sendTo(const Machine& m, const SessionPacket& packet, bool reliable = true);
+    void broadcast(const SessionPacket& packet, bool reliable = true);
+    std::vector<PlayerEntry> localPlayers() const;
+    Machine* machineByPeer(std::uint32_t peer);
+
+    std::unique_ptr<SessionLink> link_;
+    std::string name_;
+    std::uint32_t machine_ = 0;
+    std::uint32_t hostMachine_ = 0;
+    std::uint32_t lastMachine_ = 0;
+    bool hostReported_ = false;
+    std::uint16_t lastPlayer_ = 0;
+    std::map<std::uint32_t, Machine> machines_;  // others, by id
+    std::map<std::uint32_t, bool> pending_;      // connected peers not yet members
+    std::map<std::int32_t, SessionPlayer> players_;
+    std::deque<std::int32_t> arrivals_;
+    std::deque<std::pair<std::uint32_t, SessionEvent>> events_;  // with the machine it came from
+    // Join in progress: the host's peer, what it answered, the members to greet.
+    std::uint32_t joinPeer_ = 0;
+    bool joinRefused_ = false;
+    std::optional<std::string> offeredName_;
+};
+
+}  // namespace trelm

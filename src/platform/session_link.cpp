@@ -1,0 +1,149 @@
+#include "platform/session_link.hpp"
+
+#include <enet/enet.h>
+
+#include <arpa/inet.h>
+
+#include <unordered_map>
+
+namespace trelm {
+
+namespace {
+
+constexpr std::size_t kMaxPeers = 64;
+// Connections from one address: a few machines behind one router, not a flood.
+constexpr std::size_t kPeersPerAddress = 16;
+constexpr std::size_t kMaxPacket = 64 * 1024;
+constexpr enet_uint8 kReliableChannel = 0;
+constexpr enet_uint8 kUnreliableChannel = 1;
+// A machine silent for this long is gone: well inside the time the session
+// has to notice a lost host.
+constexpr enet_uint32 kPingMs = 250;
+constexpr enet_uint32 kTimeoutMinMs = 1000;
+constexpr enet_uint32 kTimeoutMaxMs = 2000;
+
+bool initialised() {
+    static const bool ok = enet_initialize() == 0;
+    return ok;
+}
+
+class EnetLink final : public SessionLink {
+public:
+    explicit EnetLink(ENetHost* host) : host_(host) {
+        host_->duplicatePeers = kPeersPerAddress;
+        host_->maximumPacketSize = kMaxPacket;
+        host_->maximumWaitingData = 16 * kMaxPacket;
+        ENetAddress local{};
+        if (enet_socket_get_address(host_->socket, &local) == 0) port_ = local.port;
+    }
+    ~EnetLink() override {
+        for (auto& [id, peer] : peers_) enet_peer_disconnect_now(peer, 0);
+        enet_host_flush(host_);
+        enet_host_destroy(host_);
+    }
+
+    std::int32_t port() const override { return port_; }
+
+    std::uint32_t connect(const NetEndpoint& to) override {
+        ENetAddress address{};
+        address.host = htonl(to.ip);
+        address.port = static_cast<enet_uint16>(to.port);
+        ENetPeer* peer = enet_host_connect(host_, &address, 2, 0);
+        return peer ? adopt(peer) : 0;
+    }
+
+    bool send(std::uint32_t id, std::span<const std::uint8_t> bytes, bool reliable) override {
+        auto it = peers_.find(id);
+        if (it == peers_.end()) return false;
+        ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(),
+                                                reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+        if (!packet) return false;
+        if (enet_peer_send(it->second, reliable ? kReliableChannel : kUnreliableChannel, packet) != 0) {
+            enet_packet_destroy(packet);
+            return false;
+        }
+        enet_host_flush(host_);
+        return true;
+    }
+
+    bool poll(LinkEvent& out, int ms) override {
+        ENetEvent event;
+        for (;;) {
+            const int got = enet_host_service(host_, &event, static_cast<enet_uint32>(ms < 0 ? 0 : ms));
+            if (got <= 0) return false;
+            switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                out = {LinkEvent::Kind::Connected, adopt(event.peer), {}};
+                return true;
+            case ENET_EVENT_TYPE_RECEIVE: {
+                const std::uint32_t id = idOf(event.peer);
+                out = {LinkEvent::Kind::Received, id,
+                       std::vector<std::uint8_t>(event.packet->data, event.packet->data + event.packet->dataLength)};
+                enet_packet_destroy(event.packet);
+                if (id) return true;
+                break;
+            }
+            case ENET_EVENT_TYPE_DISCONNECT: {
+                const std::uint32_t id = idOf(event.peer);
+                peers_.erase(id);
+                event.peer->data = nullptr;
+                if (id) {
+                    out = {LinkEvent::Kind::Disconnected, id, {}};
+                    return true;
+                }
+                break;
+            }
+            case ENET_EVENT_TYPE_NONE:
+                return false;
+            }
+            ms = 0;
+        }
+    }
+
+    void disconnect(std::uint32_t id) override {
+        auto it = peers_.find(id);
+        if (it == peers_.end()) return;
+        it->second->data = nullptr;
+        enet_peer_disconnect_now(it->second, 0);
+        peers_.erase(it);
+    }
+
+    NetEndpoint endpoint(std::uint32_t id) const override {
+        auto it = peers_.find(id);
+        if (it == peers_.end()) return {};
+        return {ntohl(it->second->address.host), it->second->address.port};
+    }
+
+private:
+    std::uint32_t adopt(ENetPeer* peer) {
+        if (std::uint32_t id = idOf(peer)) return id;
+        const std::uint32_t id = ++lastId_;
+        peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
+        peers_[id] = peer;
+        enet_peer_ping_interval(peer, kPingMs);
+        enet_peer_timeout(peer, 0, kTimeoutMinMs, kTimeoutMaxMs);
+        return id;
+    }
+    static std::uint32_t idOf(ENetPeer* peer) {
+        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(peer->data));
+    }
+
+    ENetHost* host_;
+    std::int32_t port_ = 0;
+    std::uint32_t lastId_ = 0;
+    std::unordered_map<std::uint32_t, ENetPeer*> peers_;
+};
+
+}  // namespace
+
+std::unique_ptr<SessionLink> SessionLink::open(std::int32_t port) {
+    if (!initialised() || port < 0 || port > 65535) return nullptr;
+    ENetAddress address{};
+    address.host = ENET_HOST_ANY;
+    address.port = static_cast<enet_uint16>(port);
+    ENetHost* host = enet_host_create(&address, kMaxPeers, 2, 0, 0);
+    if (!host) return nullptr;
+    return std::make_unique<EnetLink>(host);
+}
+
+}  // namespace trelm

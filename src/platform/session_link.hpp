@@ -1,0 +1,41 @@
+// The transport of sessions: one endpoint per machine with connections to
+// other machines, each carrying reliable ordered and unreliable packets, with
+// keep-alives that end a connection to a machine that stops answering. Peers
+// are small ids of this endpoint's own, never reused while it lives.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/net_sockets.hpp"
+
+namespace trelm {
+
+struct LinkEvent {
+    enum class Kind { Connected, Received, Disconnected };
+    Kind kind = Kind::Received;
+    std::uint32_t peer = 0;
+    std::vector<std::uint8_t> data;  // Received
+};
+
+class SessionLink {
+public:
+    // Listening on every interface at the port (0: any free port); null when
+    // the port is taken or the system refuses.
+    static std::unique_ptr<SessionLink> open(std::int32_t port);
+    virtual ~SessionLink() = default;
+
+    virtual std::int32_t port() const = 0;
+    // Starts a connection; Connected (or Disconnected) follows. 0 on failure.
+    virtual std::uint32_t connect(const NetEndpoint& to) = 0;
+    virtual bool send(std::uint32_t peer, std::span<const std::uint8_t> bytes, bool reliable) = 0;
+    // The next event, waiting at most `ms`; false when none came.
+    virtual bool poll(LinkEvent& event, int ms) = 0;
+    // Ends a connection with a goodbye; no event follows for it.
+    virtual void disconnect(std::uint32_t peer) = 0;
+    virtual NetEndpoint endpoint(std::uint32_t peer) const = 0;
+};
+
+}  // namespace trelm

@@ -1,0 +1,101 @@
+// Sessions between processes on loopback: joining by exact name with players
+// already there, message formats and types, leaving; and the commands'
+// errors without a session.
+#include <string>
+
+#include "runtime_error_of.hpp"
+#include "session_test_support.hpp"
+
+namespace trelm {
+namespace {
+
+using test::errorOf;
+using test::Machine;
+using test::Msg;
+using test::receive;
+using test::rs;
+
+using Sessions = test::SessionTest;
+
+TEST_F(Sessions, WithoutASessionThePlayerAndMessageCommandsRaiseAndTheQueriesAnswer) {
+    const char* notStarted = "Multiplayer game not started";
+    EXPECT_EQ(errorOf([] { cmd_CreateNetPlayer(rs("ann")); }), notStarted);
+    EXPECT_EQ(errorOf([] { cmd_DeleteNetPlayer(1); }), notStarted);
+    EXPECT_EQ(errorOf([] { cmd_SendNetMsg(1, rs("x"), 1, 0, 1); }), notStarted);
+    EXPECT_EQ(errorOf([] { cmd_RecvNetMsg(); }), notStarted);
+    EXPECT_EQ(takeString(cmd_NetPlayerName(0)), "<all>");
+    EXPECT_EQ(takeString(cmd_NetPlayerName(12345)), "<unknown>");
+    EXPECT_EQ(cmd_NetPlayerLocal(12345), 0);
+    EXPECT_EQ(cmd_NetMsgType(), 0);
+    EXPECT_EQ(cmd_NetMsgFrom(), -1);
+    EXPECT_EQ(cmd_NetMsgTo(), 0);
+    EXPECT_EQ(takeString(cmd_NetMsgData()), "");
+    cmd_StopNetGame();  // nothing to stop
+}
+
+TEST_F(Sessions, ASecondStartRaisesAndAnEmptyQueueGivesNothing) {
+    ASSERT_EQ(cmd_HostNetGame(rs("Marbles")), 2);
+    EXPECT_EQ(errorOf([] { cmd_HostNetGame(rs("Other")); }), "Multiplayer game already started");
+    EXPECT_EQ(errorOf([] { cmd_JoinNetGame(rs("Marbles"), rs("127.0.0.1")); }), "Multiplayer game already started");
+    const std::int32_t me = cmd_CreateNetPlayer(rs("ann"));
+    EXPECT_NE(me, 0);
+    EXPECT_EQ(cmd_NetPlayerLocal(me), 1);
+    EXPECT_EQ(takeString(cmd_NetPlayerName(me)), "ann");
+    EXPECT_EQ(cmd_SendNetMsg(5, rs("abc"), me, 0, 1), 1);  // to nobody else: accepted, never seen here
+    EXPECT_EQ(cmd_SendNetMsg(5, rs("abc"), me + 1, 0, 1), 0);  // not a player of this machine
+    EXPECT_EQ(cmd_RecvNetMsg(), 0);
+    EXPECT_EQ(cmd_NetMsgType(), 0);
+    EXPECT_EQ(cmd_NetMsgFrom(), -1);
+    cmd_DeleteNetPlayer(me);
+    EXPECT_EQ(takeString(cmd_NetPlayerName(me)), "<unknown>");
+    cmd_StopNetGame();
+    EXPECT_EQ(errorOf([] { cmd_RecvNetMsg(); }), "Multiplayer game not started");
+}
+
+TEST_F(Sessions, AJoinerHearsThePlayersFirstThenTheMessagesAndItsLeaveIsReported) {
+    Machine joiner([] {
+        EXPECT_EQ(cmd_JoinNetGame(rs("Marble"), rs("127.0.0.1")), 0);  // names match exactly or not at all
+        ASSERT_EQ(cmd_JoinNetGame(rs("Marbles"), rs("127.0.0.1")), 1);
+        const Msg first = receive(), second = receive();
+        EXPECT_EQ(first.type, 100);
+        EXPECT_EQ(second.type, 100);
+        const std::int32_t ann = first.from, bob = second.from;
+        EXPECT_EQ(takeString(cmd_NetPlayerName(bob)), "bob");
+        EXPECT_EQ(takeString(cmd_NetPlayerName(ann)), "ann");
+        EXPECT_EQ(cmd_NetPlayerLocal(ann), 0);
+        const std::int32_t cat = cmd_CreateNetPlayer(rs("cat"));
+        ASSERT_NE(cat, 0);
+        EXPECT_EQ(receive(), (Msg{5, ann, 0, "abc"}));
+        EXPECT_EQ(receive(), (Msg{-56, ann, 0, "x"}));  // type 200 comes back signed; type 0 never comes
+        EXPECT_EQ(receive(), (Msg{127, bob, cat, std::string("to\0cat", 6)}));
+        EXPECT_EQ(receive(), (Msg{101, bob, 0, ""}));
+        EXPECT_EQ(cmd_SendNetMsg(9, rs("bye"), cat, ann, 1), 1);
+        receive(200);
+        cmd_StopNetGame();
+    });
+    ASSERT_EQ(cmd_HostNetGame(rs("Marbles")), 2);
+    const std::int32_t ann = cmd_CreateNetPlayer(rs("ann"));
+    const std::int32_t bob = cmd_CreateNetPlayer(rs("bob"));
+    joiner.start();
+
+    std::vector<Msg> seen;
+    test::serveUntil(seen, [&] { return !seen.empty(); });
+    ASSERT_EQ(seen.size(), 1u);
+    const std::int32_t cat = seen[0].from;
+    EXPECT_EQ(seen[0], (Msg{100, cat, 0, ""}));
+    EXPECT_EQ(takeString(cmd_NetPlayerName(cat)), "cat");
+    EXPECT_EQ(cmd_SendNetMsg(5, rs("abc"), ann, 0, 1), 1);
+    EXPECT_EQ(cmd_SendNetMsg(0, rs("never"), ann, 0, 1), 1);
+    EXPECT_EQ(cmd_SendNetMsg(200, rs("x"), ann, 0, 1), 1);
+    EXPECT_EQ(cmd_SendNetMsg(127, rs(std::string("to\0cat", 6)), bob, cat, 1), 1);
+    cmd_DeleteNetPlayer(bob);
+
+    seen.clear();
+    test::serveUntil(seen, [&] { return joiner.poll() >= 0 && seen.size() >= 2; });
+    EXPECT_EQ(seen, (std::vector<Msg>{{9, cat, ann, "bye"}, {101, cat, 0, ""}}));
+    EXPECT_EQ(takeString(cmd_NetPlayerName(cat)), "<unknown>");
+    EXPECT_EQ(joiner.poll(), 0);
+}
+
+}  // namespace
+}  // namespace trelm
