@@ -56,14 +56,9 @@ void CollisionWorld::clearRules() {
 void CollisionWorld::update(World& world, float elapsed) {
     world.stats[0] = 0;
     collected_.clear();
-    for (Entity* e = world.firstRoot(); e;) {
-        if (!e->enabled) {
-            e = e->nextAfterSubtree();
-            continue;
-        }
-        if (Object* o = e->asObject()) collected_.push_back(o);
-        e = e->nextInSubtree(nullptr);
-    }
+    world.forEachEnabled([this](Entity& e) {
+        if (Object* o = e.asObject()) collected_.push_back(o);
+    });
     for (Object* o : collected_)
         if (o->collisionType > 0 && o->collisionType < kTypes) lists_[static_cast<std::size_t>(o->collisionType)].push_back(o);
     for (Object* o : collected_) {

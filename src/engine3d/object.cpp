@@ -45,7 +45,7 @@ const Transform& Object::renderTransform() {
 }
 
 void Object::followSounds() {
-    AudioSystem* audio = audioSystem();
+    AudioSystem* audio = openAudioSystem();
     const Vec3 p = worldPosition();
     for (std::int32_t& channel : soundChannels) {
         AudioChannel* c = audio && channel ? audio->findChannel(channel) : nullptr;

@@ -16,14 +16,9 @@ namespace {
 
 template <typename F>
 void forEachEnabledObject(World& w, F&& f) {
-    for (Entity* e = w.firstRoot(); e;) {
-        if (!e->enabled) {
-            e = e->nextAfterSubtree();
-            continue;
-        }
-        if (Object* o = e->asObject()) f(*o);
-        e = e->nextInSubtree(nullptr);
-    }
+    w.forEachEnabled([&](Entity& e) {
+        if (Object* o = e.asObject()) f(*o);
+    });
 }
 
 std::int32_t pick(const Vec3& origin, const Vec3& dir, float radius) {

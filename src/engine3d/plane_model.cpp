@@ -105,7 +105,7 @@ std::unique_ptr<Entity> Listener::clone() const {
 }
 
 void Listener::hear() {
-    AudioSystem* audio = audioSystem();
+    AudioSystem* audio = openAudioSystem();
     if (!audio) return;
     const Transform& t = worldTransform();
     const Vec3 forward = normalized(t.m.row[2]), up = normalized(t.m.row[1]);
@@ -115,7 +115,7 @@ void Listener::hear() {
 
 Listener::~Listener() {
     if (!active) return;
-    if (AudioSystem* audio = audioSystem()) audio->setListener({0, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 1, 0});
+    if (AudioSystem* audio = openAudioSystem()) audio->setListener({0, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 1, 0});
 }
 
 }  // namespace trelm::e3d

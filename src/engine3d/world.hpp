@@ -68,17 +68,14 @@ public:
     void forEachInHierarchy(F&& f) const {
         for (Entity* e = rootHead_; e; e = nextInHierarchy(e)) f(*e);
     }
-    // Hierarchy order without hidden entities and their subtrees.
+    // Hierarchy order without hidden (resp. disabled) entities and their subtrees.
     template <typename F>
     void forEachShown(F&& f) const {
-        for (Entity* e = rootHead_; e;) {
-            if (!e->visible) {
-                e = e->nextAfterSubtree();
-                continue;
-            }
-            f(*e);
-            e = e->nextInSubtree(nullptr);
-        }
+        walkWhere(&Entity::visible, f);
+    }
+    template <typename F>
+    void forEachEnabled(F&& f) const {
+        walkWhere(&Entity::enabled, f);
     }
     // Copies the subtree (CopyEntity) under `parent`.
     Entity& copy(const Entity& source, Entity* parent);
@@ -113,6 +110,17 @@ public:
     std::unique_ptr<RenderPass> renderPass;
 
 private:
+    template <typename F>
+    void walkWhere(bool Entity::*flag, F& f) const {
+        for (Entity* e = rootHead_; e;) {
+            if (!(e->*flag)) {
+                e = e->nextAfterSubtree();
+                continue;
+            }
+            f(*e);
+            e = e->nextInSubtree(nullptr);
+        }
+    }
     void insertEntity(std::unique_ptr<Entity> entity, Entity* parent);
     void link(Entity& entity, Entity* parent);
     void unlink(Entity& entity);

@@ -8,34 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "byte_out.hpp"
 #include "t3d_writer.hpp"
 
 namespace trelm::test {
 
 // ---- bytes ---------------------------------------------------------------------------
 
-struct Bytes {
-    std::string s;
-    template <typename T>
-    Bytes& put(T v) {
-        char b[sizeof(T)];
-        std::memcpy(b, &v, sizeof(T));
-        s.append(b, sizeof(T));
-        return *this;
-    }
-    Bytes& u16(int v) { return put<std::uint16_t>(static_cast<std::uint16_t>(v)); }
-    Bytes& u32(std::uint32_t v) { return put<std::uint32_t>(v); }
-    Bytes& f32(float v) { return put<float>(v); }
-    Bytes& text(const std::string& t) {
-        s += t;
-        s.push_back('\0');
-        return *this;
-    }
-    Bytes& raw(const std::string& t) {
-        s += t;
-        return *this;
-    }
-};
+using Bytes = ByteOut;
 
 inline void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

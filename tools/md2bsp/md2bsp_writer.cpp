@@ -4,28 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "byte_out.hpp"
+
 namespace trelm::md2bsp {
 
 namespace {
 
-struct Out {
-    std::string s;
-    template <typename T>
-    Out& put(T v) {
-        char b[sizeof(T)];
-        std::memcpy(b, &v, sizeof(T));
-        s.append(b, sizeof(T));
-        return *this;
-    }
-    Out& i32(std::int32_t v) { return put(v); }
-    Out& f32(float v) { return put(v); }
-    Out& fixed(const std::string& text, std::size_t n) {
-        std::string t = text;
-        t.resize(n, '\0');
-        s += t;
-        return *this;
-    }
-};
+using Out = ByteOut;
 
 Point add(Point a, Point b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 Point scale(Point a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }

@@ -4,33 +4,13 @@
 #include <cstring>
 #include <fstream>
 
+#include "byte_out.hpp"
+
 namespace trelm::t3d {
 
 namespace {
 
-class Out {
-public:
-    template <typename T>
-    Out& put(T value) {
-        char b[sizeof(T)];
-        std::memcpy(b, &value, sizeof(T));
-        s.append(b, sizeof(T));
-        return *this;
-    }
-    Out& i32(int v) { return put<std::int32_t>(v); }
-    Out& f32(float v) { return put<float>(v); }
-    template <std::size_t N>
-    Out& floats(const std::array<float, N>& a) {
-        for (float f : a) f32(f);
-        return *this;
-    }
-    Out& text(const std::string& t) {
-        s.append(t);
-        s.push_back('\0');
-        return *this;
-    }
-    std::string s;
-};
+using Out = ByteOut;
 
 std::size_t layerCount(const std::vector<Brush>& brushes) {
     std::size_t n = 0;

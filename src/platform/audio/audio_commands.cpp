@@ -61,6 +61,8 @@ AudioSystem* audioSystem() {
     return s.system.get();
 }
 
+AudioSystem* openAudioSystem() { return audioState().system.get(); }
+
 void startAudio(const char* deviceName) {
     AudioState& s = audioState();
     s.pending = false;

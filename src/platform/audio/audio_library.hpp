@@ -17,6 +17,9 @@ extern const CommandLibrary audioLibrary;
 // The open audio system, opened on the first call of a run; null when there
 // is no sound device or no run.
 AudioSystem* audioSystem();
+// The audio system when it is already open, without opening it (for work that
+// only matters while sounds can play).
+AudioSystem* openAudioSystem();
 
 // Opens the audio system at once on a named output device (null: the
 // system's default), and closes it (the library's destroy).
