@@ -20,6 +20,10 @@ inline constexpr std::int32_t kMsgSessionLost = 200;
 
 // The port hosts listen on and joiners ask at, for the whole process.
 void setSessionPort(std::int32_t port);
+// Where this machine's session listens; 0 without a session.
+std::int32_t sessionListenPort();
+// Handles what arrived without taking any of it; nothing without a session.
+void serviceSession();
 
 extern "C" {
 std::int32_t cmd_HostNetGame(RuntimeString* game_name);

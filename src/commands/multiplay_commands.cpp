@@ -60,6 +60,12 @@ const SessionPlayer* playerOf(std::int32_t id) {
 
 void setSessionPort(std::int32_t port) { multiplay().port = port; }
 
+std::int32_t sessionListenPort() { return multiplay().session ? multiplay().session->port() : 0; }
+
+void serviceSession() {
+    if (multiplay().session) multiplay().session->service();
+}
+
 extern "C" {
 
 std::int32_t cmd_HostNetGame(RuntimeString* game_name) {

@@ -13,6 +13,12 @@ constexpr int kSliceMs = 20;
 // Game messages one machine may have waiting for the program; more are a flood.
 constexpr std::size_t kMaxQueuedPerMachine = 4096;
 constexpr std::uint32_t kMaxMachine = 0x7FFF;  // player ids stay positive
+// How long the first silent member waits for others to fall silent with it.
+// Members lost to one network fault time out within a ping interval or two.
+constexpr auto kSilenceGrace = std::chrono::milliseconds(400);
+// Ids a new host skips: the old one may have handed some out just before it
+// went, to machines still on their way here.
+constexpr std::uint32_t kMigrationIdGap = 16;
 
 SessionPacket packet(PacketKind kind) {
     SessionPacket p;
@@ -35,7 +41,11 @@ std::unique_ptr<NetSession> NetSession::host(const std::string& name, std::int32
 }
 
 std::unique_ptr<NetSession> NetSession::join(const std::string& name, const NetEndpoint& at) {
-    auto link = SessionLink::open(0);
+    // The session's port on this machine belongs to the session's host, when
+    // that is here too (and may not have opened it yet).
+    const bool here = (at.ip >> 24) == 127 || std::ranges::count(localAddresses(), at.ip) > 0;
+    std::unique_ptr<SessionLink> link = here ? nullptr : SessionLink::open(at.port);
+    if (!link) link = SessionLink::open(0);
     if (!link) return nullptr;
     std::unique_ptr<NetSession> s(new NetSession(std::move(link)));
     if (!s->awaitJoin(name, at)) return nullptr;
@@ -55,6 +65,7 @@ bool NetSession::awaitJoin(const std::string& name, const NetEndpoint& at) {
         }
     };
     if (!waitFor([&] { return offeredName_.has_value(); }) || *offeredName_ != name) return false;
+    name_ = name;  // told to newcomers once this machine hosts
     SessionPacket join = packet(PacketKind::Join);
     join.name = name;
     join.port = static_cast<std::uint16_t>(link_->port());
@@ -64,6 +75,7 @@ bool NetSession::awaitJoin(const std::string& name, const NetEndpoint& at) {
     waitFor([&] {
         return std::all_of(machines_.begin(), machines_.end(), [](const auto& m) { return m.second.ready; });
     });
+    if (joinRefused_) return false;
     std::vector<std::uint32_t> silent;
     for (const auto& [id, m] : machines_)
         if (!m.ready) silent.push_back(id);
@@ -81,6 +93,7 @@ void NetSession::pump(int ms) {
         handle(event);
         ms = 0;
     }
+    settleSilent();
 }
 
 NetSession::Machine* NetSession::machineByPeer(std::uint32_t peer) {
@@ -90,6 +103,10 @@ NetSession::Machine* NetSession::machineByPeer(std::uint32_t peer) {
 }
 
 void NetSession::handle(const LinkEvent& event) {
+    if (lost_) {
+        if (event.kind == LinkEvent::Kind::Connected) link_->disconnect(event.peer);
+        return;
+    }
     Machine* member = machineByPeer(event.peer);
     switch (event.kind) {
     case LinkEvent::Kind::Connected:
@@ -105,7 +122,13 @@ void NetSession::handle(const LinkEvent& event) {
         }
         return;
     case LinkEvent::Kind::Disconnected:
-        if (member) machineLost(member->id);
+        if (member && event.goodbye) {
+            machinesLost({member->id});
+        } else if (member) {
+            if (silent_.empty()) firstSilent_ = std::chrono::steady_clock::now();
+            member->peer = 0;
+            silent_.push_back(member->id);
+        }
         pending_.erase(event.peer);
         if (event.peer == joinPeer_ && machine_ == 0) joinRefused_ = true;
         return;
@@ -170,7 +193,7 @@ void NetSession::handlePending(std::uint32_t peer, const SessionPacket& p) {
         welcome.machine = ++lastMachine_;
         welcome.host = machine_;
         for (const auto& [id, m] : machines_)
-            if (m.ready) welcome.machines.push_back({id, m.listen.ip, static_cast<std::uint16_t>(m.listen.port)});
+            if (m.ready && m.peer) welcome.machines.push_back({id, m.listen.ip, static_cast<std::uint16_t>(m.listen.port)});
         welcome.players = localPlayers();
         link_->send(peer, encodePacket(welcome), true);
         machines_[welcome.machine] = Machine{welcome.machine, peer, {link_->endpoint(peer).ip, p.port}, true, 0};
@@ -178,8 +201,10 @@ void NetSession::handlePending(std::uint32_t peer, const SessionPacket& p) {
         return;
     }
     case PacketKind::Hello: {
-        if (p.machine == 0 || p.machine > kMaxMachine || p.machine == machine_ || machines_.count(p.machine) ||
-            p.port == 0)
+        // Newcomers always get ids above every machine's, the host's included;
+        // an id at or below the host's would win the next election unearned.
+        if (p.machine <= hostMachine_ || p.machine > kMaxMachine || p.machine == machine_ ||
+            machines_.count(p.machine) || departed_.count(p.machine) || p.port == 0)
             return refuse();
         machines_[p.machine] = Machine{p.machine, peer, {link_->endpoint(peer).ip, p.port}, true, 0};
         lastMachine_ = std::max(lastMachine_, p.machine);
@@ -204,11 +229,14 @@ void NetSession::handleMember(Machine& from, const SessionPacket& p) {
     case PacketKind::PlayerCreated:
         learn(p.players.front(), from.id);
         return;
+    case PacketKind::Refuse:
+        // A member that will not have us (our id clashes with one it knows).
+        if (joinPeer_) joinRefused_ = true;
+        return;
     case PacketKind::PlayerDeleted: {
         auto it = players_.find(p.player);
         if (it == players_.end() || it->second.local || ownerOf(p.player) != from.id) return;
-        players_.erase(it);
-        events_.push_back({0, SessionEvent{SessionEvent::Kind::Left, p.player, {}}});
+        forgetRemote(it);
         return;
     }
     case PacketKind::Game: {
@@ -231,22 +259,57 @@ void NetSession::learn(const PlayerEntry& player, std::uint32_t owner) {
     arrivals_.push_back(player.id);
 }
 
-void NetSession::machineLost(std::uint32_t machine) {
-    machines_.erase(machine);
-    for (auto it = players_.begin(); it != players_.end();) {
-        if (!it->second.local && ownerOf(it->first) == machine) {
-            events_.push_back({0, SessionEvent{SessionEvent::Kind::Left, it->first, {}}});
-            it = players_.erase(it);
-        } else {
-            ++it;
+std::map<std::int32_t, SessionPlayer>::iterator NetSession::forgetRemote(
+    std::map<std::int32_t, SessionPlayer>::iterator player) {
+    // A player the program never heard of leaves without a word.
+    if (std::erase(arrivals_, player->first) == 0)
+        events_.push_back({0, SessionEvent{SessionEvent::Kind::Left, player->first, {}}});
+    return players_.erase(player);
+}
+
+void NetSession::settleSilent() {
+    if (silent_.empty() || std::chrono::steady_clock::now() - firstSilent_ < kSilenceGrace) return;
+    std::vector<std::uint32_t> gone;
+    gone.swap(silent_);
+    // Everyone at once, and more than one: the others still have each other.
+    // With a single other machine nobody can tell, and it counts as gone.
+    if (gone.size() >= 2 && gone.size() == machines_.size()) return loseSession();
+    machinesLost(gone);
+}
+
+void NetSession::loseSession() {
+    lost_ = true;
+    for (auto& [id, m] : machines_)
+        if (m.peer) link_->disconnect(m.peer);
+    machines_.clear();
+    for (const auto& [peer, unused] : pending_) link_->disconnect(peer);
+    pending_.clear();
+    std::erase_if(players_, [](const auto& p) { return !p.second.local; });
+    arrivals_.clear();
+    events_.push_back({0, SessionEvent{SessionEvent::Kind::Lost, 0, {}}});
+}
+
+void NetSession::machinesLost(const std::vector<std::uint32_t>& machines) {
+    bool hostGone = false;
+    for (std::uint32_t machine : machines) {
+        machines_.erase(machine);
+        departed_.insert(machine);
+        hostGone = hostGone || machine == hostMachine_;
+        for (auto it = players_.begin(); it != players_.end();) {
+            if (!it->second.local && ownerOf(it->first) == machine) {
+                it = forgetRemote(it);
+            } else {
+                ++it;
+            }
         }
     }
-    if (machine != hostMachine_) return;
+    if (!hostGone) return;
     // The oldest machine left takes over; every machine reaches the same answer.
     hostMachine_ = machine_;
     for (const auto& [id, m] : machines_) hostMachine_ = std::min(hostMachine_, id);
     if (isHost() && !hostReported_) {
         hostReported_ = true;
+        lastMachine_ = std::min(lastMachine_ + kMigrationIdGap, kMaxMachine);
         events_.push_back({0, SessionEvent{SessionEvent::Kind::BecameHost, 0, {}}});
     }
 }
@@ -259,13 +322,13 @@ std::vector<PlayerEntry> NetSession::localPlayers() const {
 }
 
 void NetSession::sendTo(const Machine& m, const SessionPacket& packet, bool reliable) {
-    link_->send(m.peer, encodePacket(packet), reliable);
+    if (m.peer) link_->send(m.peer, encodePacket(packet), reliable);
 }
 
 void NetSession::broadcast(const SessionPacket& packet, bool reliable) {
     const std::vector<std::uint8_t> bytes = encodePacket(packet);
     for (const auto& [id, m] : machines_)
-        if (m.ready) link_->send(m.peer, bytes, reliable);
+        if (m.ready && m.peer) link_->send(m.peer, bytes, reliable);
 }
 
 std::int32_t NetSession::createPlayer(const std::string& name) {
@@ -290,6 +353,7 @@ void NetSession::deletePlayer(std::int32_t id) {
 }
 
 bool NetSession::send(const GameMessage& message, bool reliable) {
+    if (lost_) return false;
     auto from = players_.find(message.from);
     if (from == players_.end() || !from->second.local) return false;
     SessionPacket packet = trelm::packet(PacketKind::Game);

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,16 +39,25 @@ class NetSession {
 public:
     static std::unique_ptr<NetSession> host(const std::string& name, std::int32_t port);
     // Asks the machine at `at` for its session; joins only when the name
-    // matches exactly. Returns once every member has told its players.
+    // matches exactly. Listens on `at`'s port too when it is free, so that
+    // this machine can be found there once it hosts. Returns once every
+    // member has told its players; null when any member refuses.
     static std::unique_ptr<NetSession> join(const std::string& name, const NetEndpoint& at);
 
     bool isHost() const { return hostMachine_ == machine_; }
+    // Set once every other machine fell silent at the same moment: this
+    // machine lost the network, not the others. Nothing more is sent.
+    bool lost() const { return lost_; }
+    // Where this machine listens for the others.
+    std::int32_t port() const { return link_->port(); }
     const std::map<std::int32_t, SessionPlayer>& players() const { return players_; }
 
     // The new player's id, or 0.
     std::int32_t createPlayer(const std::string& name);
     void deletePlayer(std::int32_t id);
     bool send(const GameMessage& message, bool reliable);
+    // Handles what arrived; next() does this too.
+    void service() { pump(0); }
     // Handles what arrived, then the next event: arrivals of players first.
     std::optional<SessionEvent> next();
 
@@ -65,8 +76,11 @@ private:
     void handle(const LinkEvent& event);
     void handlePending(std::uint32_t peer, const SessionPacket& packet);
     void handleMember(Machine& from, const SessionPacket& packet);
-    void machineLost(std::uint32_t machine);
+    void machinesLost(const std::vector<std::uint32_t>& machines);
+    void settleSilent();
+    void loseSession();
     void learn(const PlayerEntry& player, std::uint32_t owner);
+    std::map<std::int32_t, SessionPlayer>::iterator forgetRemote(std::map<std::int32_t, SessionPlayer>::iterator player);
     void sendTo(const Machine& m, const SessionPacket& packet, bool reliable = true);
     void broadcast(const SessionPacket& packet, bool reliable = true);
     std::vector<PlayerEntry> localPlayers() const;
@@ -81,6 +95,12 @@ private:
     std::uint16_t lastPlayer_ = 0;
     std::map<std::uint32_t, Machine> machines_;  // others, by id
     std::map<std::uint32_t, bool> pending_;      // connected peers not yet members
+    // Members that stopped answering, held back briefly: when all of them go
+    // at once, the fault is this machine's.
+    std::vector<std::uint32_t> silent_;
+    std::chrono::steady_clock::time_point firstSilent_;
+    std::set<std::uint32_t> departed_;  // machine ids never to be taken again
+    bool lost_ = false;
     std::map<std::int32_t, SessionPlayer> players_;
     std::deque<std::int32_t> arrivals_;
     std::deque<std::pair<std::uint32_t, SessionEvent>> events_;  // with the machine it came from

@@ -20,7 +20,9 @@ constexpr enet_uint8 kUnreliableChannel = 1;
 // has to notice a lost host.
 constexpr enet_uint32 kPingMs = 250;
 constexpr enet_uint32 kTimeoutMinMs = 1000;
-constexpr enet_uint32 kTimeoutMaxMs = 2000;
+constexpr enet_uint32 kTimeoutMaxMs = 1600;
+// Sent with every goodbye; a connection that times out reports 0.
+constexpr enet_uint32 kGoodbye = 0x6F6F6462;
 
 bool initialised() {
     static const bool ok = enet_initialize() == 0;
@@ -37,7 +39,7 @@ public:
         if (enet_socket_get_address(host_->socket, &local) == 0) port_ = local.port;
     }
     ~EnetLink() override {
-        for (auto& [id, peer] : peers_) enet_peer_disconnect_now(peer, 0);
+        for (auto& [id, peer] : peers_) enet_peer_disconnect_now(peer, kGoodbye);
         enet_host_flush(host_);
         enet_host_destroy(host_);
     }
@@ -88,7 +90,7 @@ public:
                 peers_.erase(id);
                 event.peer->data = nullptr;
                 if (id) {
-                    out = {LinkEvent::Kind::Disconnected, id, {}};
+                    out = {LinkEvent::Kind::Disconnected, id, {}, event.data == kGoodbye};
                     return true;
                 }
                 break;
@@ -104,7 +106,7 @@ public:
         auto it = peers_.find(id);
         if (it == peers_.end()) return;
         it->second->data = nullptr;
-        enet_peer_disconnect_now(it->second, 0);
+        enet_peer_disconnect_now(it->second, kGoodbye);
         peers_.erase(it);
     }
 

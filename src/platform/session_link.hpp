@@ -18,6 +18,8 @@ struct LinkEvent {
     Kind kind = Kind::Received;
     std::uint32_t peer = 0;
     std::vector<std::uint8_t> data;  // Received
+    // Disconnected: the other side said goodbye, rather than falling silent.
+    bool goodbye = false;
 };
 
 class SessionLink {

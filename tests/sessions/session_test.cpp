@@ -99,3 +99,48 @@ TEST_F(Sessions, AJoinerHearsThePlayersFirstThenTheMessagesAndItsLeaveIsReported
 
 }  // namespace
 }  // namespace trelm
+
+namespace trelm {
+namespace {
+
+using test::joinLocal;
+using test::Machine;
+using test::Msg;
+using test::nameOf;
+using test::receive;
+using test::rs;
+
+using Rejoining = test::SessionTest;
+
+// A machine that stops and joins again is a new machine with new player ids,
+// and hears the players already there once more.
+TEST_F(Rejoining, AStoppedMachineJoinsAgainAsANewMachine) {
+    Machine joiner([] {
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(joinLocal("Again"), 1);
+            const Msg host = receive();
+            EXPECT_EQ(host.type, 100);
+            EXPECT_EQ(nameOf(host.from), "ann");
+            ASSERT_NE(cmd_CreateNetPlayer(rs("bob")), 0);
+            receive(300);
+            cmd_StopNetGame();
+            EXPECT_EQ(nameOf(host.from), "<unknown>");  // forgotten with the session
+        }
+    });
+    ASSERT_EQ(cmd_HostNetGame(rs("Again")), 2);
+    cmd_CreateNetPlayer(rs("ann"));
+    joiner.start();
+    std::vector<Msg> seen;
+    test::serveUntil(seen, [&] { return seen.size() >= 4; });
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].type, 100);
+    EXPECT_EQ(seen[1], (Msg{101, seen[0].from, 0, ""}));
+    EXPECT_EQ(seen[2].type, 100);
+    EXPECT_NE(seen[2].from, seen[0].from);
+    EXPECT_EQ(seen[3], (Msg{101, seen[2].from, 0, ""}));
+    test::serveUntil(seen, [&] { return joiner.poll() >= 0; });
+    EXPECT_EQ(joiner.poll(), 0);
+}
+
+}  // namespace
+}  // namespace trelm

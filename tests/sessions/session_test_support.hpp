@@ -40,17 +40,20 @@ inline Msg receive(int ms = 3000) {
     return {};
 }
 
-// A machine of the session in a child process. It starts when told to (so the
-// session it joins exists); its failed expectations make it exit with 1.
+// A machine of the session in a child process, forked before the test opens
+// a session of its own. It starts when told to (so the session it joins
+// exists), with a number the test learned since (a port); its failed
+// expectations make it exit with 1.
 class Machine {
 public:
-    explicit Machine(std::function<void()> body) {
+    explicit Machine(std::function<void()> body) : Machine([body](std::int32_t) { body(); }) {}
+    explicit Machine(std::function<void(std::int32_t)> body) {
         if (::pipe(go_) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(go_[1]);
-            char c = 0;
-            if (::read(go_[0], &c, 1) == 1) body();
+            std::int32_t value = 0;
+            if (::read(go_[0], &value, sizeof value) == sizeof value) body(value);
             ::_exit(testing::Test::HasFailure() ? 1 : 0);
         }
         ::close(go_[0]);
@@ -62,15 +65,17 @@ public:
             ::waitpid(pid_, nullptr, 0);
         }
     }
-    void start() {
-        const char c = 1;
-        ASSERT_EQ(::write(go_[1], &c, 1), 1);
+    void start(std::int32_t value = 0) {
+        ASSERT_EQ(::write(go_[1], &value, sizeof value), static_cast<ssize_t>(sizeof value));
     }
     void kill() {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
         status_ = 128 + SIGKILL;
     }
+    // SIGSTOP freezes it as a machine that lost its network would seem;
+    // SIGCONT lets it go on.
+    void signal(int number) { ::kill(pid_, number); }
     // Exit code, or -1 while it runs.
     int poll() {
         int status = 0;
@@ -107,5 +112,22 @@ protected:
 };
 
 inline RuntimeString* rs(std::string_view text) { return newString(text); }
+
+// Joins the named session at this machine, retrying while its host starts.
+inline std::int32_t joinLocal(std::string_view name) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (cmd_JoinNetGame(rs(name), rs("127.0.0.1")) == 1) return 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+}
+
+inline std::size_t countOf(const std::vector<Msg>& seen, std::int32_t type) {
+    std::size_t n = 0;
+    for (const Msg& m : seen) n += m.type == type;
+    return n;
+}
+
+inline std::string nameOf(std::int32_t player) { return takeString(cmd_NetPlayerName(player)); }
 
 }  // namespace trelm::test
