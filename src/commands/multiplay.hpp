@@ -26,6 +26,7 @@ std::int32_t sessionListenPort();
 void serviceSession();
 
 extern "C" {
+std::int32_t cmd_StartNetGame();
 std::int32_t cmd_HostNetGame(RuntimeString* game_name);
 std::int32_t cmd_JoinNetGame(RuntimeString* game_name, RuntimeString* ip_address);
 void cmd_StopNetGame();

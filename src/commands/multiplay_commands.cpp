@@ -5,10 +5,15 @@
 #include <string>
 
 #include "commands/multiplay.hpp"
+#include "commands/net_game_dialog.hpp"
 #include "commands/net_session.hpp"
+#include "commands/socket_wait.hpp"
 #include "core/runtime_error.hpp"
 #include "core/symbol_registry.hpp"
 #include "language/runtime_string.hpp"
+#include "core/run_state.hpp"
+#include "platform/app_runtime.hpp"
+#include "platform/dialog_window.hpp"
 #include "platform/net_sockets.hpp"
 
 namespace trelm {
@@ -67,6 +72,22 @@ void serviceSession() {
 }
 
 extern "C" {
+
+std::int32_t cmd_StartNetGame() {
+    requireNoSession();
+    keepResponsive();
+    // Without anyone to answer, the dialog is cancelled at once.
+    if (!dialogsInteractive()) return 0;
+    std::unique_ptr<DialogSurface> window =
+        openDialogWindow(kNetGameDialogTitle, kNetGameDialogWidth, kNetGameDialogHeight);
+    if (!window) return 0;
+    NetGameDialogOutcome outcome = runNetGameDialog(*window, multiplay().port);
+    window.reset();
+    if (AppRuntime* app = currentApp()) app->postResumeRequest();
+    keepResponsive();
+    multiplay().session = std::move(outcome.session);
+    return multiplay().session ? outcome.result : 0;
+}
 
 std::int32_t cmd_HostNetGame(RuntimeString* game_name) {
     const std::string name = takeString(game_name);
@@ -156,6 +177,7 @@ RuntimeString* cmd_NetMsgData() { return newString(multiplay().current.data); }
 namespace {
 
 void link(Registrar& r) {
+    TRELM_COMMAND(r, "%StartNetGame", cmd_StartNetGame);
     TRELM_COMMAND(r, "%HostNetGame$game_name", cmd_HostNetGame);
     TRELM_COMMAND(r, "%JoinNetGame$game_name$ip_address", cmd_JoinNetGame);
     TRELM_COMMAND(r, "StopNetGame", cmd_StopNetGame);

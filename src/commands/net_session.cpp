@@ -37,6 +37,7 @@ std::unique_ptr<NetSession> NetSession::host(const std::string& name, std::int32
     s->name_ = name;
     s->machine_ = s->hostMachine_ = s->lastMachine_ = 1;
     s->hostReported_ = true;  // it was the host from the start
+    s->answerDiscovery();
     return s;
 }
 
@@ -277,8 +278,14 @@ void NetSession::settleSilent() {
     machinesLost(gone);
 }
 
+void NetSession::answerDiscovery() {
+    link_->answerQueries(encodeDiscoveryQuery(),
+                         encodeDiscoveryReply({name_, static_cast<std::uint16_t>(link_->port())}));
+}
+
 void NetSession::loseSession() {
     lost_ = true;
+    link_->answerQueries(encodeDiscoveryQuery(), {});
     for (auto& [id, m] : machines_)
         if (m.peer) link_->disconnect(m.peer);
     machines_.clear();
@@ -310,6 +317,7 @@ void NetSession::machinesLost(const std::vector<std::uint32_t>& machines) {
     if (isHost() && !hostReported_) {
         hostReported_ = true;
         lastMachine_ = std::min(lastMachine_ + kMigrationIdGap, kMaxMachine);
+        answerDiscovery();
         events_.push_back({0, SessionEvent{SessionEvent::Kind::BecameHost, 0, {}}});
     }
 }

@@ -79,6 +79,8 @@ private:
     void machinesLost(const std::vector<std::uint32_t>& machines);
     void settleSilent();
     void loseSession();
+    // Hosts tell the local network about their session.
+    void answerDiscovery();
     void learn(const PlayerEntry& player, std::uint32_t owner);
     std::map<std::int32_t, SessionPlayer>::iterator forgetRemote(std::map<std::int32_t, SessionPlayer>::iterator player);
     void sendTo(const Machine& m, const SessionPacket& packet, bool reliable = true);

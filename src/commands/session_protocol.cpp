@@ -210,3 +210,43 @@ std::optional<SessionPacket> decodePacket(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace trelm
+
+namespace trelm {
+
+namespace {
+// Never the start of a transport packet worth keeping: the answer side
+// consumes exactly these bytes and nothing else.
+constexpr std::string_view kQueryMagic = "trelm-session?\x01";
+constexpr std::string_view kReplyMagic = "trelm-session!\x01";
+
+bool startsWith(std::span<const std::uint8_t> bytes, std::string_view magic) {
+    return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin(),
+                                                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+}  // namespace
+
+std::vector<std::uint8_t> encodeDiscoveryQuery() { return {kQueryMagic.begin(), kQueryMagic.end()}; }
+
+bool isDiscoveryQuery(std::span<const std::uint8_t> bytes) {
+    return bytes.size() == kQueryMagic.size() && startsWith(bytes, kQueryMagic);
+}
+
+std::vector<std::uint8_t> encodeDiscoveryReply(const DiscoveryReply& reply) {
+    Writer w;
+    w.bytes(std::string(kReplyMagic));
+    w.u16(reply.port);
+    w.text(reply.name);
+    return w.take();
+}
+
+std::optional<DiscoveryReply> decodeDiscoveryReply(std::span<const std::uint8_t> bytes) {
+    if (!startsWith(bytes, kReplyMagic)) return std::nullopt;
+    Reader r(bytes.subspan(kReplyMagic.size()));
+    DiscoveryReply reply;
+    reply.port = r.u16();
+    reply.name = r.text();
+    if (!r.ok() || !r.atEnd() || reply.port == 0) return std::nullopt;
+    return reply;
+}
+
+}  // namespace trelm

@@ -74,4 +74,17 @@ std::optional<SessionPacket> decodePacket(std::span<const std::uint8_t> bytes);
 // The 9-byte header and the text, exactly as a program's message travels.
 std::vector<std::uint8_t> encodeGameMessage(const GameMessage& message);
 
+// Finding sessions on the local network: a query datagram sent to the
+// session port (broadcast), and the host's answer, outside the transport's
+// own packets. The answer names the session and where its host listens.
+struct DiscoveryReply {
+    std::string name;
+    std::uint16_t port = 0;
+    bool operator==(const DiscoveryReply&) const = default;
+};
+std::vector<std::uint8_t> encodeDiscoveryQuery();
+bool isDiscoveryQuery(std::span<const std::uint8_t> bytes);
+std::vector<std::uint8_t> encodeDiscoveryReply(const DiscoveryReply& reply);
+std::optional<DiscoveryReply> decodeDiscoveryReply(std::span<const std::uint8_t> bytes);
+
 }  // namespace trelm

@@ -117,6 +117,8 @@ std::string toDisplayText(std::string_view text) {
     return out;
 }
 
+bool dialogsInteractive() { return !envIs("TRELM_DIALOGS", "stderr") && displayAvailable(); }
+
 void setDialogResponder(std::function<bool(const DialogRequest&)> r) {
     std::lock_guard lock(responderMutex);
     responder = std::move(r);

@@ -70,6 +70,11 @@ bool NetSocket::bindAny(std::int32_t port) {
     return ::bind(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
 }
 
+bool NetSocket::enableBroadcast() {
+    const int on = 1;
+    return ::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0;
+}
+
 bool NetSocket::listenAny(std::int32_t port, int backlog) {
     const int on = 1;
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -205,6 +210,20 @@ std::vector<std::uint32_t> localAddresses() {
         ::freeifaddrs(interfaces);
     }
     if (list.empty()) list = loopback.empty() ? std::vector<std::uint32_t>{0x7F000001u} : loopback;
+    return list;
+}
+
+std::vector<std::uint32_t> broadcastAddresses() {
+    std::vector<std::uint32_t> list;
+    ifaddrs* interfaces = nullptr;
+    if (::getifaddrs(&interfaces) != 0) return list;
+    for (const ifaddrs* i = interfaces; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP) ||
+            !(i->ifa_flags & IFF_BROADCAST) || (i->ifa_flags & IFF_LOOPBACK) || !i->ifa_broadaddr)
+            continue;
+        addOnce(list, fromSockaddr(*reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr)).ip);
+    }
+    ::freeifaddrs(interfaces);
     return list;
 }
 

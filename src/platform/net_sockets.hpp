@@ -16,6 +16,7 @@ namespace trelm {
 struct NetEndpoint {
     std::uint32_t ip = 0;
     std::int32_t port = 0;
+    bool operator==(const NetEndpoint&) const = default;
 };
 
 enum class NetWait { Ready, TimedOut, Failed };
@@ -37,6 +38,8 @@ public:
 
     // Binds to every local interface at the port (0: any free port).
     bool bindAny(std::int32_t port);
+    // Lets a UDP socket send to broadcast addresses.
+    bool enableBroadcast();
     // Binds like bindAny and listens. A port whose last server closed a moment
     // ago (connections still winding down) can be taken again at once.
     bool listenAny(std::int32_t port, int backlog);
@@ -83,5 +86,8 @@ std::vector<std::uint32_t> resolveHost(const std::string& name);
 // This machine's IPv4 addresses, the one its default route leaves by first;
 // loopback only when no other interface is up.
 std::vector<std::uint32_t> localAddresses();
+
+// The broadcast address of every interface that has one (up, not loopback).
+std::vector<std::uint32_t> broadcastAddresses();
 
 }  // namespace trelm

@@ -4,6 +4,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+#include <mutex>
 #include <unordered_map>
 
 namespace trelm {
@@ -29,6 +31,14 @@ bool initialised() {
     return ok;
 }
 
+class EnetLink;
+// The transport calls back with its host only.
+std::mutex linksMutex;
+std::unordered_map<ENetHost*, EnetLink*>& linksByHost() {
+    static std::unordered_map<ENetHost*, EnetLink*> links;
+    return links;
+}
+
 class EnetLink final : public SessionLink {
 public:
     explicit EnetLink(ENetHost* host) : host_(host) {
@@ -37,8 +47,17 @@ public:
         host_->maximumWaitingData = 16 * kMaxPacket;
         ENetAddress local{};
         if (enet_socket_get_address(host_->socket, &local) == 0) port_ = local.port;
+        {
+            std::lock_guard lock(linksMutex);
+            linksByHost()[host_] = this;
+        }
+        host_->intercept = &EnetLink::intercept;
     }
     ~EnetLink() override {
+        {
+            std::lock_guard lock(linksMutex);
+            linksByHost().erase(host_);
+        }
         for (auto& [id, peer] : peers_) enet_peer_disconnect_now(peer, kGoodbye);
         enet_host_flush(host_);
         enet_host_destroy(host_);
@@ -75,6 +94,8 @@ public:
             if (got <= 0) return false;
             switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
+                // The handshake set the throttle from the other side's wishes.
+                keepUnreliablePackets(event.peer);
                 out = {LinkEvent::Kind::Connected, adopt(event.peer), {}};
                 return true;
             case ENET_EVENT_TYPE_RECEIVE: {
@@ -116,7 +137,33 @@ public:
         return {ntohl(it->second->address.host), it->second->address.port};
     }
 
+    void answerQueries(std::vector<std::uint8_t> query, std::vector<std::uint8_t> answer) override {
+        query_ = std::move(query);
+        answer_ = std::move(answer);
+    }
+
 private:
+    static int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*) {
+        const EnetLink* found = nullptr;
+        {
+            std::lock_guard lock(linksMutex);
+            auto it = linksByHost().find(host);
+            if (it != linksByHost().end()) found = it->second;
+        }
+        if (!found) return 0;
+        const EnetLink& link = *found;
+        if (link.query_.empty() || host->receivedDataLength != link.query_.size() ||
+            !std::equal(link.query_.begin(), link.query_.end(), host->receivedData))
+            return 0;
+        if (!link.answer_.empty()) {
+            ENetBuffer buffer{};
+            buffer.data = const_cast<std::uint8_t*>(link.answer_.data());
+            buffer.dataLength = link.answer_.size();
+            enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
+        }
+        return 1;
+    }
+
     std::uint32_t adopt(ENetPeer* peer) {
         if (std::uint32_t id = idOf(peer)) return id;
         const std::uint32_t id = ++lastId_;
@@ -126,6 +173,13 @@ private:
         enet_peer_timeout(peer, 0, kTimeoutMinMs, kTimeoutMaxMs);
         return id;
     }
+    // The transport drops unreliable packets at random whenever the round
+    // trip jitters, even on loopback: a game's aim updates are a few dozen
+    // bytes at a few dozen hertz, far from congesting anything, so they all go.
+    static void keepUnreliablePackets(ENetPeer* peer) {
+        peer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
+        peer->packetThrottleDeceleration = 0;
+    }
     static std::uint32_t idOf(ENetPeer* peer) {
         return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(peer->data));
     }
@@ -134,6 +188,7 @@ private:
     std::int32_t port_ = 0;
     std::uint32_t lastId_ = 0;
     std::unordered_map<std::uint32_t, ENetPeer*> peers_;
+    std::vector<std::uint8_t> query_, answer_;
 };
 
 }  // namespace

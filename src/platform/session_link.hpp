@@ -38,6 +38,9 @@ public:
     // Ends a connection with a goodbye; no event follows for it.
     virtual void disconnect(std::uint32_t peer) = 0;
     virtual NetEndpoint endpoint(std::uint32_t peer) const = 0;
+    // Datagrams that are exactly `query` (not the transport's) are answered
+    // with `answer` from this endpoint's port; an empty answer ignores them.
+    virtual void answerQueries(std::vector<std::uint8_t> query, std::vector<std::uint8_t> answer) = 0;
 };
 
 }  // namespace trelm

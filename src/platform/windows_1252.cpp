@@ -20,4 +20,35 @@ char32_t windows1252ToUnicode(unsigned char byte) {
     return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte;
 }
 
+std::string utf8ToWindows1252(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (n == 0 || i + n > text.size()) {
+            ++i;
+            continue;
+        }
+        char32_t cp = n == 1 ? lead : lead & (0x7F >> n);
+        bool ok = true;
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + k]);
+            ok = ok && (b & 0xC0) == 0x80;
+            cp = cp << 6 | (b & 0x3F);
+        }
+        i += ok ? n : 1;
+        if (!ok) continue;
+        if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) {
+            out.push_back(static_cast<char>(cp));
+            continue;
+        }
+        for (int b = 0x80; b < 0xA0; ++b)
+            if (windows1252Assigned(static_cast<unsigned char>(b)) && kHigh[b - 0x80] == cp) {
+                out.push_back(static_cast<char>(b));
+                break;
+            }
+    }
+    return out;
+}
+
 }  // namespace trelm

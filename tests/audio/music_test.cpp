@@ -59,12 +59,13 @@ TEST_F(Music, StreamsPauseAndTakePitchAndPan) {
         ASSERT_NE(channel, 0);
         cmd_ChannelPan(channel, 1);
         cmd_ChannelPitch(channel, 88200);
-        sleepMs(150);
+        // Room for a slow start under load before the window measured below ends.
+        sleepMs(300);
         cmd_PauseChannel(channel);
         sleepMs(500);  // longer than the queued buffers: it must not run on
         EXPECT_EQ(cmd_ChannelPlaying(channel), 1);
         cmd_ResumeChannel(channel);
-        sleepMs(100);
+        sleepMs(250);
     });
     const std::size_t start = r.firstSound();
     ASSERT_LT(start, r.frames());

@@ -1,6 +1,7 @@
-// The session packet decoder on any bytes. Checked: it never reads past the
-// input; what it accepts encodes back to exactly the same bytes (so nothing
-// is accepted with stray or missing bytes) and decodes again to the same packet.
+// The session packet and discovery answer decoders on any bytes. Checked:
+// they never read past the input; what they accept encodes back to exactly
+// the same bytes (so nothing is accepted with stray or missing bytes).
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -9,6 +10,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::span<const std::uint8_t> input(bytes, size);
+    if (const auto reply = trelm::decodeDiscoveryReply(input)) {
+        const std::vector<std::uint8_t> again = trelm::encodeDiscoveryReply(*reply);
+        if (again.size() != size || !std::equal(again.begin(), again.end(), input.begin())) std::abort();
+    }
     const auto packet = trelm::decodePacket(input);
     if (!packet) return 0;
     const std::vector<std::uint8_t> again = trelm::encodePacket(*packet);

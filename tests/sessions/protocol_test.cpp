@@ -83,5 +83,26 @@ TEST(SessionProtocol, TruncatedPaddedUnknownAndOversizedPacketsAreRefused) {
     EXPECT_FALSE(decodePacket(longName));
 }
 
+TEST(SessionProtocol, DiscoveryAnswersRoundTripAndOnlyTheExactQueryIsOne) {
+    const DiscoveryReply reply{"Marbles \xE9", 24560};
+    const Bytes whole = encodeDiscoveryReply(reply);
+    EXPECT_EQ(decodeDiscoveryReply(whole), reply);
+    for (std::size_t n = 0; n < whole.size(); ++n)
+        EXPECT_FALSE(decodeDiscoveryReply(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)))) << n;
+    Bytes padded = whole;
+    padded.push_back(0);
+    EXPECT_FALSE(decodeDiscoveryReply(padded));
+    EXPECT_FALSE(decodeDiscoveryReply(encodeDiscoveryReply({"x", 0})));  // nowhere to join
+    EXPECT_FALSE(decodeDiscoveryReply(encodeDiscoveryQuery()));
+
+    const Bytes query = encodeDiscoveryQuery();
+    EXPECT_TRUE(isDiscoveryQuery(query));
+    Bytes longer = query;
+    longer.push_back(0);
+    EXPECT_FALSE(isDiscoveryQuery(longer));
+    EXPECT_FALSE(isDiscoveryQuery(Bytes(query.begin(), query.end() - 1)));
+    EXPECT_FALSE(isDiscoveryQuery(whole));
+}
+
 }  // namespace
 }  // namespace trelm
