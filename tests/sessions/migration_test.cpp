@@ -86,23 +86,33 @@ TEST_F(HostMigrationAtFour, TheSessionGoesOnUnderTheNewHostAndANewcomerJoinsIt) 
         cmd_CreateNetPlayer(rs("h"));
         for (int i = 0; i < 300; ++i) receive(100);  // answers the others until killed
     });
-    auto member = [](const char* name) {
-        return [name] {
+    // A member learns who was there when it joined (nobody leaves meanwhile),
+    // then serves until the newcomer greets it and the host's end reached it;
+    // the newcomer may already be gone again by then.
+    auto member = [](const char* name, int present) {
+        return [name, present] {
             ASSERT_EQ(joinLocal("Four"), 1);
             ASSERT_NE(cmd_CreateNetPlayer(rs(name)), 0);
+            std::int32_t hostPlayer = 0;
+            for (int i = 0; i < present; ++i) {
+                const Msg m = receive();
+                ASSERT_EQ(m.type, 100);
+                if (nameOf(m.from) == "h") hostPlayer = m.from;
+            }
+            ASSERT_NE(hostPlayer, 0);
             std::vector<Msg> seen;
-            // Each machine notices the host's end in its own time, maybe after the newcomer came.
-            serveUntil(seen, [&] { return sawGreeting(seen) && countOf(seen, 101) > 0; }, 20000);
+            auto hostLeft = [&] { return std::count(seen.begin(), seen.end(), Msg{101, hostPlayer, 0, ""}) > 0; };
+            serveUntil(seen, [&] { return sawGreeting(seen) && hostLeft(); }, 20000);
             ASSERT_TRUE(sawGreeting(seen));
-            EXPECT_EQ(countOf(seen, 101), 1u);  // the host's player
+            EXPECT_TRUE(hostLeft());
             EXPECT_EQ(countOf(seen, 102), 0u);
-            bool newcomer = false;
-            for (const Msg& m : seen) newcomer = newcomer || (m.type == 100 && nameOf(m.from) == "e");
-            EXPECT_TRUE(newcomer);
+            // The greeting came from a player announced before it.
+            const auto greeting = std::find_if(seen.begin(), seen.end(), [](const Msg& m) { return m.data == "hi"; });
+            EXPECT_NE(std::find(seen.begin(), greeting, Msg{100, greeting->from, 0, ""}), greeting);
             cmd_StopNetGame();
         };
     };
-    Machine b(member("b")), c(member("c"));
+    Machine b(member("b", 2)), c(member("c", 3));
     Machine newcomer([](std::int32_t port) {
         setSessionPort(port);
         ASSERT_EQ(cmd_JoinNetGame(rs("Four"), rs("127.0.0.1")), 1);

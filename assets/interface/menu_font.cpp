@@ -1,0 +1,70 @@
+// menufont.png: the menus' 16 x 16 atlas of 16-pixel cells. The menus step the
+// pen by 0.8 of a cell, so each glyph is centred in the cell's left 12.8
+// pixels and squeezed when it would be wider.
+#include <cmath>
+#include <string_view>
+
+#include "fonts.hpp"
+#include "glyphs.hpp"
+#include "ink.hpp"
+#include "picture.hpp"
+
+namespace assets {
+
+namespace {
+
+constexpr int kCell = 16;
+constexpr int kBaseline = 12;  // rows of the cell above the baseline
+constexpr int kMaxInkWidth = 11;
+constexpr double kPenStep = 0.8 * kCell;
+constexpr int kCursorRow = 7, kCursorColumn = 14;
+
+// Cell (row, column) holds the character at that place; a blank is an empty cell.
+constexpr std::u32string_view kRows[] = {
+    U"0123456789",       U"ABCDEFGHIJKLMNOP", U"QRSTUVWXYZ",       U"abcdefghijklmnop",
+    U"qrstuvwxyz",       U"ÇçÃãÕõÁáÉéÍíÚúÜü", U"!@?#$%^*()={},:.", U"ÂâÔôÀà+-/\\<>Óó",
+    U" ÊêÑñ€",           U"èìòù",             U"ÈÌÒÙ",
+};
+
+void paintCell(Picture& atlas, int row, int column, const InkMap& fill) {
+    const InkMap ring = fill.grown();
+    const Colour white{1, 1, 1, 1};
+    const Colour dark{0.03, 0.04, 0.13, 1};
+    for (int y = 0; y < kCell; ++y)
+        for (int x = 0; x < kCell; ++x) {
+            const double f = fill.at(x, y);
+            const double o = 0.9 * ring.at(x, y) * (1 - f);
+            const double a = f + o;
+            if (a <= 0) continue;
+            // A touch of shading from top to bottom gives the letters some depth.
+            const double shade = 1.0 - 0.12 * y / kCell;
+            atlas.at(column * kCell + x, row * kCell + y) = {
+                (white.r * shade * f + dark.r * o) / a, (white.g * shade * f + dark.g * o) / a,
+                (white.b * f + dark.b * o) / a, a};
+        }
+}
+
+}  // namespace
+
+void makeMenuFont(DataFolder& out) {
+    const FontFace face(TRELM_ASSET_FONT_BOLD, 12);
+    Picture atlas(16 * kCell, 16 * kCell, {0.03, 0.04, 0.13, 0});
+    for (int row = 0; row < static_cast<int>(std::size(kRows)); ++row)
+        for (int column = 0; column < static_cast<int>(kRows[row].size()); ++column) {
+            const char32_t c = kRows[row][column];
+            if (c == U' ') continue;
+            const Glyph g = face.renderWithin(c, kMaxInkWidth, kBaseline - 1, kCell - 1 - kBaseline);
+            InkMap fill(kCell, kCell);
+            const int x = std::max(1, static_cast<int>(std::lround((kPenStep - g.width) / 2)));
+            fill.place(g, x, kBaseline - g.top);
+            paintCell(atlas, row, column, fill);
+        }
+    // The text cursor: a bar on the baseline, as wide as a letter.
+    InkMap cursor(kCell, kCell);
+    for (int y = kBaseline; y < kBaseline + 2; ++y)
+        for (int x = 2; x < 11; ++x) cursor.ref(x, y) = 1;
+    paintCell(atlas, kCursorRow, kCursorColumn, cursor);
+    save(out, "menufont.png", atlas, PictureFile::PngWithAlpha);
+}
+
+}  // namespace assets
