@@ -1,0 +1,123 @@
+// The game's state: what the game keeps in global variables, in one place,
+// with the globals' own names. Every concern of the game (settings, scene
+// set-up, the rules, the computer players, the effects, the display, the
+// frame loop) reads and writes it through game().
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "records.hpp"
+
+namespace kamiro {
+
+inline constexpr int kMaxPlayers = 4;
+
+struct Game {
+    // ---- flow (start values of the game's first block) ----
+    int gametype = 0;  // 0 local, 1 hosting a network game, 2 joined
+    int gamemode = 2;  // rule variant
+    int maxplayers = 4;
+    int curplayer = 1;
+    int curstage = 1;
+    int exitgame = 0;
+    int gameover = 0;
+    int gameended = 0;
+    int nomoreballs = 0;
+    int terminoujogada = 0;
+    int getfirst = 0, showfirst = 0, showtecos = 0;
+    int frametimer = 0;
+    int frametime = 0;
+    int listed = 1;
+    std::string gamename = "KAMIRO VESTA";
+    std::string servername = "Kamiro Vesta";
+    std::string serverip = "127.0.0.1";
+    std::string gamepass;
+    std::string onlineserver;
+    int wframe = 0;
+    int aalias = 1;
+    float zoffset = 1.0f;
+    int lastshot = 0;
+    int aimode = 2;
+    float lastrotation = -1000.0f;
+    int circlecolor = 255;
+    int circledir = -1;
+    int doubleshotpower = 0;
+    int firstrotation = 1;
+    float minshotpower = 0.025f;
+    int balltexture = 28;
+    int ballmode = 0;
+    int tecos = 0;
+    std::string tecomsg;
+    int showmousemessage = 1;
+    int anistropicallowed = 1;
+    std::string inipath, appdir;
+    int detaillevel = 0;
+    int soundoff = 0;
+    int hwnd = 0;
+
+    // ---- settings, scenes and texts ----
+    tconfig config;
+    std::vector<tscene> scenes;     // 1..SceneCount (index 0 unused)
+    std::vector<std::string> pmsg;  // 1..MsgCount (index 0 unused)
+    int curlanguage = 2;
+    std::vector<int> balltexs;      // 1..NumTextures (index 0 unused)
+
+    // ---- players and target marbles ----
+    // Slots 1..4 refer to records that the slot swaps of a local game and
+    // the order of play exchange; the records live in `playerRecords`.
+    std::array<tplayerball*, kMaxPlayers + 1> players{};
+    std::array<tplayerball*, kMaxPlayers + 1> netplayers{};
+    std::vector<std::unique_ptr<tplayerball>> playerRecords;
+    std::array<int, kMaxPlayers + 1> isai{};
+    std::array<tplayerball*, kMaxPlayers + 1> placar{};
+    std::vector<std::unique_ptr<tcircle>> circles;  // the target marbles, in list order
+
+    // ---- the rules (Part of the turn) ----
+    float shotpower = 0;
+    float friction = 0;
+    int removeubolas = 0;
+
+    // ---- the scene on the field ----
+    int camera = 0;
+    int scene = 0, scenefloor = 0, skybox = 0, light = 0;
+    int terraintex = 0, floorlm = 0, skytex = 0;
+    int levelmusic = 0, chan = 0;
+    int marca_no_chao = 0, marca_no_chao2 = 0, smarca = 0, smarca2 = 0, marca = 0, marca2 = 0;
+    int tmarca = 0, flame = 0, curcircle = 0;
+    std::array<int, 4> ecircles{}, emarca{};  // 1..3
+    int powerbar = 0, arrowspr = 0;
+    int t1 = 0;  // the marbles' sphere map
+    int haswater = 0, wtext = 0;
+    float wrot = 0;
+
+    // ---- sounds ----
+    int b2bcolweak = 0, b2bcolmedium = 0, b2bcolstrong = 0;
+    int b2scolweak = 0, b2scolmedium = 0, b2scolstrong = 0;
+    std::array<int, 3> bexplo{};  // 1..2
+    int menuclick = 0, keyclick = 0, menuback = 0, papao = 0, circle = 0, inside = 0, throwsound = 0;
+
+    // ---- effects shared with the rules ----
+    int flare1 = 0, flare2 = 0;
+    int lensf = 0;  // the scene's lens flare (a handle of the effects), 0 for none
+    int camstopped = 0;
+    int camera_fading = 0;
+
+    // ---- computer players ----
+    float pivotdist = 0;
+    int found_ball = 0;
+    int t2 = 0;
+    int tpivot = 0, tpivot_created = 0;
+    float yaw = 0;
+    tvector p1, p2, op1, op2;
+
+    // ---- the in-match display ----
+    int gamefont = 0, gamefont2 = 0, msgfont = 0;  // bitmap fonts (handles of the display)
+};
+
+Game& game();
+
+}  // namespace kamiro

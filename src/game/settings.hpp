@@ -1,0 +1,40 @@
+// The settings file (mirk.ini) and the language file (lang.ini): the settings
+// record, the scenes, the messages and the marble textures.
+#pragma once
+
+#include <string>
+
+#include "records.hpp"
+
+namespace kamiro {
+
+inline const std::string kSettingsFile = "mirk.ini";
+inline const std::string kLanguageFile = "lang.ini";
+// The server-list host this build talks to; the settings file always ends up
+// naming it.
+inline const std::string kServerListHost = "localhost";
+
+// One value: "Null" when the key is missing, "" when it is empty.
+std::string readfromini(const std::string& file, const std::string& section, const std::string& key);
+void writetoini(const std::string& file, const std::string& section, const std::string& key, const std::string& value);
+
+// The language's conversions of text to numbers: the leading number, else 0.
+int textToInt(const std::string& text);
+float textToFloat(const std::string& text);
+
+void loadconfig();
+void saveconfig();
+void setconfig();
+void loadscenes();
+void deleteareas();
+tvector strtovec2(const std::string& s);
+tvector strtovec3(const std::string& s);
+tarea strtoarea(const std::string& s);
+void getlanguage();
+void loadlanguage(const std::string& id);
+void loadballtextures();
+
+// The file a setting or scene names, in the game's folder (where it runs).
+std::string inGameFolder(const std::string& file);
+
+}  // namespace kamiro
