@@ -8,9 +8,17 @@
 
 namespace trelm {
 
+// The clock the run reads. Fixed steps advance MilliSecs by exactly one
+// period of the frame timer per WaitTimer (and by each Delay), so a program
+// paced by a frame timer sees the same times, and does the same, on every
+// run; without waits it also runs as fast as it can. Default takes the
+// environment's TRELM_CLOCK ("fixed", "fixed-fast"), else the real clock.
+enum class ProgramClock { Default, Real, FixedStep, FixedStepNoWaits };
+
 struct ProgramOptions {
     // Debug mode with a console host: log lines to stdout, messages to stderr.
     bool consoleDebug = false;
+    ProgramClock clock = ProgramClock::Default;
 };
 
 // Runs `main` to its end with `arguments` as CommandLine. Returns the exit code (0).

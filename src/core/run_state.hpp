@@ -7,12 +7,14 @@ namespace trelm {
 
 class AppRuntime;
 class RunReporter;
+class RunClock;
 
 struct RunState {
     // True only when the caller of the run passed its own debug host.
     bool debug = false;
     AppRuntime* app = nullptr;
     RunReporter* reporter = nullptr;
+    RunClock* clock = nullptr;  // the clock the run's commands read
 };
 
 // The state of the active run, or null outside a run.
@@ -21,6 +23,7 @@ const RunState* activeRun();
 // Shorthands: false and null outside a run.
 bool debugMode();
 AppRuntime* currentApp();
+RunClock* currentClock();
 
 // Publishes a run's state for its own lifetime; the previous state (none
 // outside nested test set-ups) comes back when it ends.

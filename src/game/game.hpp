@@ -114,8 +114,26 @@ struct Game {
     float yaw = 0;
     tvector p1, p2, op1, op2;
 
+    // ---- the record of the match (the demo reports it) ----
+    struct Turn {
+        std::string player;
+        int hits = 0;
+        int score = 0;  // the shooter's, after the turn
+    };
+    std::vector<Turn> turnlog;
+    long long frames = 0;
+
     // ---- the in-match display ----
     int gamefont = 0, gamefont2 = 0, msgfont = 0;  // bitmap fonts (handles of the display)
+    // The console: lines 0..conmaxlinhas-1, the visible ones end before `constart`.
+    static constexpr int conmaxlinhas = 20;
+    std::array<std::string, conmaxlinhas> conmessages{};
+    int connumlinhas = 4;
+    int constart = 20;
+    float conscale = 1;
+    int confontheight = 16, conwidth = 629;
+    int convisible = 0, coninput = 0;
+    std::string context;  // the line being typed
 };
 
 Game& game();

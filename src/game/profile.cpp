@@ -13,6 +13,8 @@ using LangId = std::uint32_t();
 GetProfile* getPrivateProfileString = nullptr;
 WriteProfile* writePrivateProfileString = nullptr;
 LangId* getUserDefaultLangId = nullptr;
+using ActiveWindow = std::uintptr_t();
+ActiveWindow* getActiveWindow = nullptr;
 
 }  // namespace
 
@@ -20,7 +22,8 @@ void loadGameLibraries() {
     trelm::loadLibs({{"kernel32.dll",
                       {trelm::bindImport("GetPrivateProfileStringA", getPrivateProfileString),
                        trelm::bindImport("WritePrivateProfileStringA", writePrivateProfileString),
-                       trelm::bindImport("GetUserDefaultLangID", getUserDefaultLangId)}}});
+                       trelm::bindImport("GetUserDefaultLangID", getUserDefaultLangId)}},
+                     {"user32.dll", {trelm::bindImport("GetActiveWindow", getActiveWindow)}}});
 }
 
 std::string profileString(const std::string& file, const std::string& section, const std::string& key,
@@ -37,5 +40,7 @@ void writeProfileString(const std::string& file, const std::string& section, con
 }
 
 std::uint32_t userDefaultLangId() { return getUserDefaultLangId(); }
+
+std::uintptr_t activeWindow() { return getActiveWindow(); }
 
 }  // namespace kamiro

@@ -16,5 +16,7 @@ std::string profileString(const std::string& file, const std::string& section, c
 void writeProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value);
 std::uint32_t userDefaultLangId();
+// GetActiveWindow: the window in the foreground of this program (0: none).
+std::uintptr_t activeWindow();
 
 }  // namespace kamiro

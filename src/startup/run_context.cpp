@@ -28,7 +28,8 @@ RunContext::RequestTarget::~RequestTarget() {
 }
 
 RunContext::RunContext(AppRuntime& app, bool debug)
-    : app_(app), state_(RunState{debug, &app, &app}), previous_(g_current), requests_(app) {
+    : app_(app), clock_(clockModeForNewRun()), state_(RunState{debug, &app, &app, &clock_}), previous_(g_current),
+      requests_(app) {
     g_current = this;
 }
 

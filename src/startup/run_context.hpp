@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/run_state.hpp"
+#include "core/run_clock.hpp"
 #include "startup/timers.hpp"
 
 namespace trelm {
@@ -24,6 +25,7 @@ public:
 
     AppRuntime& app() { return app_; }
     FrameTimers& timers() { return timers_; }
+    RunClock& clock() { return clock_; }
 
 private:
     // Host requests reach the window only while this lives; it goes first.
@@ -36,6 +38,7 @@ private:
     };
 
     AppRuntime& app_;
+    RunClock clock_;
     FrameTimers timers_;
     RunStateScope state_;
     RunContext* previous_;

@@ -58,14 +58,13 @@ void cmd_ExecFile(RuntimeString* command) {
     goOnOrEnd(app().idle());
 }
 
-void cmd_Delay(std::int32_t millisecs) { goOnOrEnd(app().delay(millisecs)); }
-
-std::int32_t cmd_MilliSecs() {
-    // A monotonic counter that wraps at 2^32, read as a signed int.
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms.count()));
+void cmd_Delay(std::int32_t millisecs) {
+    RunClock& clock = run().clock();
+    clock.advance(millisecs);
+    goOnOrEnd(clock.waits() ? app().delay(millisecs) : app().idle());
 }
+
+std::int32_t cmd_MilliSecs() { return run().clock().milliSecs(); }
 
 RuntimeString* cmd_CommandLine() { return newString(app().commandLine()); }
 
@@ -86,9 +85,18 @@ void cmd_SetEnv(RuntimeString* env_var, RuntimeString* value) {
 std::int32_t cmd_CreateTimer(std::int32_t hertz) { return run().timers().create(hertz); }
 
 std::int32_t cmd_WaitTimer(std::int32_t timer) {
-    std::int32_t ticks = run().timers().wait(timer);
+    RunClock& clock = run().clock();
+    if (!clock.fixedStep()) {
+        std::int32_t ticks = run().timers().wait(timer);
+        goOnOrEnd(app().idle());
+        return ticks;
+    }
+    // One tick of this timer per wait, whatever the machine managed.
+    const std::int32_t period = run().timers().period(timer);
+    if (clock.waits()) run().timers().wait(timer);
+    clock.advance(period);
     goOnOrEnd(app().idle());
-    return ticks;
+    return 1;
 }
 
 void cmd_FreeTimer(std::int32_t timer) { run().timers().free(timer); }

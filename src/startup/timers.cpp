@@ -28,6 +28,8 @@ public:
         thread_.join();
     }
 
+    std::int32_t periodMs() const { return static_cast<std::int32_t>(period_.count()); }
+
     std::int32_t wait() {
         std::unique_lock lock(mutex_);
         // Waits of at most a second each, as the event is auto-reset.
@@ -84,6 +86,12 @@ std::int32_t FrameTimers::wait(std::int32_t timer) {
     FrameTimer* t = registry_->timers.find(timer);
     if (!t) raiseRuntimeError("Timer does not exist");
     return t->wait();
+}
+
+std::int32_t FrameTimers::period(std::int32_t timer) {
+    FrameTimer* t = registry_->timers.find(timer);
+    if (!t) raiseRuntimeError("Timer does not exist");
+    return t->periodMs();
 }
 
 void FrameTimers::free(std::int32_t timer) { registry_->timers.remove(timer); }

@@ -21,6 +21,8 @@ public:
     std::int32_t create(std::int32_t hertz);
     // Waits for the next tick; the ticks counted since the previous wait.
     std::int32_t wait(std::int32_t timer);
+    // A timer's tick in milliseconds; raises for an unknown handle.
+    std::int32_t period(std::int32_t timer);
     // An unknown handle does nothing.
     void free(std::int32_t timer);
     std::size_t size() const;

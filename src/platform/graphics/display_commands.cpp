@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "core/run_clock.hpp"
 #include "core/run_state.hpp"
 #include "core/runtime_error.hpp"
 #include "core/symbol_registry.hpp"
@@ -219,7 +220,15 @@ void cmd_Flip(std::int32_t vwait) {
     goOnOrEnd();
 }
 
-void cmd_VWait(std::int32_t) {
+void cmd_VWait(std::int32_t frames) {
+    // A fixed-step clock counts the display's frames as sixtieths of a second.
+    if (RunClock* clock = currentClock(); clock && clock->fixedStep()) {
+        clock->advance(17 * std::max(frames, 1));
+        if (!clock->waits()) {
+            goOnOrEnd();
+            return;
+        }
+    }
     display().verticalBlank();
     goOnOrEnd();
 }

@@ -1,0 +1,716 @@
+#include "match.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+#include "computer_player.hpp"
+#include "display/bitmap_font.hpp"
+#include "display/console.hpp"
+#include "display/ingamegui.hpp"
+#include "display/screenshot.hpp"
+#include "effects/camera_effects.hpp"
+#include "effects/explosions.hpp"
+#include "effects/lens_flare.hpp"
+#include "effects/mesh_explode.hpp"
+#include "effects/particles.hpp"
+#include "effects/texture_filter.hpp"
+#include "game.hpp"
+#include "integrity.hpp"
+#include "logo_texture_data.hpp"
+#include "numbers.hpp"
+#include "profile.hpp"
+#include "rules.hpp"
+#include "scene_setup.hpp"
+#include "settings.hpp"
+#include "trelm/commands.hpp"
+
+namespace kamiro {
+
+using namespace trelm;
+
+namespace {
+
+MatchOptions options;
+long long lastShotFrame = -1;
+
+Game& g() { return game(); }
+tplayerball& slot(int i) { return *g().players[static_cast<std::size_t>(i)]; }
+tplayerball& current() { return slot(g().curplayer); }
+
+void seedRandom() { SeedRnd(options.seed >= 0 ? options.seed : MilliSecs()); }
+
+void showPlayer(tplayerball& p) {
+    ShowEntity(p.mesh);
+    ShowEntity(p.pivot);
+    ShowEntity(p.shadow);
+}
+
+void hidePlayer(tplayerball& p) {
+    HideEntity(p.mesh);
+    HideEntity(p.shadow);
+}
+
+// Puts a marble at the start and waits until the world lets it stay there.
+void placeAtStart(tplayerball& p, bool isCurrent) {
+    const tscene& s = currentScene();
+    PositionEntity(p.pivot, s.startpos.x, 22, s.startpos.z);
+    PositionEntity(p.shadow, s.startpos.x, 22 + 19, s.startpos.z);
+    for (int tries = 0; tries < 10 && EntityX(p.pivot) != s.startpos.x && EntityZ(p.pivot) != s.startpos.z; ++tries) {
+        hidePlayer(p);
+        PositionEntity(p.pivot, s.startpos.x, 22, s.startpos.z);
+        PositionEntity(p.shadow, s.startpos.x, 22 + 19, s.startpos.z);
+        if (isCurrent) {
+            ShowEntity(p.mesh);
+            ShowEntity(p.shadow);
+        }
+        UpdateWorld(1);
+    }
+}
+
+void resetPlayer(tplayerball& p, bool isCurrent) {
+    p.score = 0;
+    p.state = -1;
+    p.nextring = 1;
+    p.papao = 0;
+    p.spare = 0;
+    p.hit = 0;
+    HideEntity(p.selring);
+    p.hastarget = 0;
+    placeAtStart(p, isCurrent);
+}
+
+void resetPlayers(int upTo) {
+    for (int i = 1; i <= upTo; ++i) resetPlayer(slot(i), i == g().curplayer);
+    showPlayer(current());
+    ShowEntity(current().aim);
+}
+
+// The sky box round the camera, and the effects' time, particles, break-ups
+// and lens flare.
+void advanceEffects() {
+    Game& s = g();
+    if (s.skybox) PositionEntity(s.skybox, EntityX(s.camera) + 500, EntityY(s.camera) + 100, EntityZ(s.camera) + 500);
+    time_machine();
+    eps_update(time_passed());
+    update_mesh_explode();
+    if (currentScene().lens && s.lensf) updatelensflares(s.lensf);
+}
+
+// One frame of the world without a turn in it: what the animations between
+// frames (the ring marker's flight, the order's camera) draw with.
+void worldFrame() {
+    Game& s = g();
+    WaitTimer(s.frametimer);
+    if (s.haswater && s.wtext) {
+        s.wrot += 0.05f;
+        RotateTexture(s.wtext, s.wrot);
+    }
+    rendercircles();
+    if (s.skybox) PositionEntity(s.skybox, EntityX(s.camera) + 500, EntityY(s.camera) + 100, EntityZ(s.camera) + 500);
+    if (currentScene().lens && s.lensf) updatelensflares(s.lensf);
+    UpdateWorld(1);
+    RenderWorld();
+    ingamegui();
+    Flip();
+}
+
+// What keeps running under a fade out.
+void fadeStep() {
+    Game& s = g();
+    for (int i = 1; i <= s.maxplayers; ++i) {
+        tplayerball& p = slot(i);
+        p.vx = p.vz = 0;
+        if (p.state >= 0) p.state = 3;
+        doplayer(p, 1);
+    }
+    rendercircles();
+    advanceEffects();
+    RenderWorld();
+    ingamegui();
+}
+
+void scanWater() {
+    Game& s = g();
+    s.haswater = 0;
+    if (!s.scene) return;
+    for (int i = 1; i <= CountSurfaces(s.scene); ++i) {
+        const int brush = GetSurfaceBrush(GetSurface(s.scene, i));
+        const int texture = GetBrushTexture(brush, 0);
+        if (texture && TextureName(texture).find("water") != std::string::npos) {
+            s.wtext = texture;
+            s.haswater = 1;
+            s.wrot = 0;
+        }
+        FreeBrush(brush);
+    }
+}
+
+void copyPlayersFromSettings() {
+    Game& s = g();
+    const tconfig& c = s.config;
+    const std::string names[] = {"", c.name1, c.name2, c.name3, c.name4};
+    const int textures[] = {0, c.balltexture1, c.balltexture2, c.balltexture3, c.balltexture4};
+    const int ai[] = {0, c.ai1, c.ai2, c.ai3, c.ai4};
+    const int plays[] = {0, c.play1, c.play2, c.play3, c.play4};
+    for (int i = 1; i <= kMaxPlayers; ++i) {
+        tplayerball& p = slot(i);
+        p.name = names[i];
+        p.texture = textures[i];
+        p.ai = ai[i];
+        p.plays = plays[i];
+        if (options.demo) p.ai = 1;
+        if (options.players > 0) p.plays = i <= options.players ? 1 : 0;
+        const int tex = p.texture >= 1 && p.texture < static_cast<int>(s.balltexs.size()) ? s.balltexs[static_cast<std::size_t>(p.texture)] : 0;
+        if (tex) EntityTexture(p.mesh, tex, 0, 0);
+    }
+}
+
+// Playing slots first, in slot order; idle ones parked out of the world.
+void arrangeSlots() {
+    Game& s = g();
+    for (int i = 1; i <= kMaxPlayers; ++i) {
+        if (slot(i).plays || i >= kMaxPlayers) continue;
+        for (int j = i + 1; j <= kMaxPlayers; ++j)
+            if (slot(j).plays) {
+                std::swap(s.players[static_cast<std::size_t>(i)], s.players[static_cast<std::size_t>(j)]);
+                i = 0;
+                break;
+            }
+    }
+    int playing = 0;
+    for (int i = 1; i <= kMaxPlayers; ++i) {
+        tplayerball& p = slot(i);
+        if (!p.plays) {
+            for (int e : {p.mesh, p.pivot, p.shadow, p.selring}) HideEntity(e);
+            p.state = -1;
+            PositionEntity(p.pivot, 0, 50000, 0);
+        } else {
+            ++playing;
+            showPlayer(p);
+            PositionEntity(p.pivot, 0, 22, 0);
+        }
+    }
+    // Only the playing slots take turns.
+    s.maxplayers = std::max(1, playing);
+    int cpu = 0;
+    for (int i = 1; i <= s.maxplayers; ++i)
+        if (slot(i).ai) slot(i).name = "CPU" + std::to_string(++cpu);
+}
+
+void debugFrame() {
+    Game& s = g();
+    if (options.trace && s.frames % 50 == 0) {
+        tplayerball& c = current();
+        std::fprintf(stderr, "f%lld first%d cur%d st%d ht%d cs%d v%.2f,%.2f pos%.0f,%.0f yaw%.1f goal%.1f term%d nmb%d\n", s.frames, s.getfirst, s.curplayer, c.state, c.hastarget, s.camstopped, c.vx, c.vz, EntityX(c.pivot), EntityZ(c.pivot), EntityYaw(c.aim, 1), s.yaw, s.terminoujogada, s.nomoreballs);
+    }
+}
+
+bool pressedToGoOn() { return MouseDown(1) || JoyDown(1); }
+
+// Sorted as the order table shows it: the lowest value plays first, a
+// player still off the field counts 500.
+void applyOrder() {
+    Game& s = g();
+    std::vector<tplayerball*> order;
+    for (int i = 1; i <= s.maxplayers; ++i) order.push_back(&slot(i));
+    auto value = [](const tplayerball* p) { return p->state == -1 ? 500 : p->score; };
+    std::stable_sort(order.begin(), order.end(), [&](const tplayerball* a, const tplayerball* b) { return value(a) < value(b); });
+    for (int i = 1; i <= s.maxplayers; ++i) s.players[static_cast<std::size_t>(i)] = order[static_cast<std::size_t>(i - 1)];
+}
+
+void showinitorder(int measure) {
+    Game& s = g();
+    while (pressedToGoOn() || KeyDown(1)) UpdateWorld(0);
+    const tscene& scene = currentScene();
+    // A demo looks at the table for two seconds instead of waiting for a click.
+    for (int frame = 0; !(options.demo ? frame >= 90 : pressedToGoOn()); ++frame) {
+        WaitTimer(s.frametimer);
+        for (int i = 1; i <= s.maxplayers; ++i) {
+            tplayerball& p = slot(i);
+            if (p.state != -1) p.state = 3;
+            p.vx = p.vz = 0;
+            if (measure == 1 && p.state != -1)
+                p.score = nearest(finddistance(EntityX(p.pivot), EntityZ(p.pivot), scene.circlepos.x, scene.circlepos.z));
+        }
+        RenderWorld();
+        ingamegui();
+        Flip();
+        if (s.gameover) break;
+    }
+    if (s.gameover) return;
+    s.showfirst = 0;
+    if (s.gamemode != 3 && s.marca_no_chao2) HideEntity(s.marca_no_chao2);
+    applyOrder();
+}
+
+void saveDemoShot() {
+    if (options.shots.empty() || g().frames % 45 != 0 || g().frames == lastShotFrame) return;
+    lastShotFrame = g().frames;
+    SaveBuffer(FrontBuffer(), options.shots + "/frame" + std::to_string(g().frames) + ".bmp");
+}
+
+void enterField(tplayerball& p) {
+    Game& s = g();
+    controlmess();
+    p.hastarget = 0;
+    placeAtStart(p, true);
+    showPlayer(p);
+    MoveMouse(GraphicsWidth() / 2, GraphicsHeight() / 2);
+    RotateEntity(p.mesh, 0, 0, 0);
+    RotateEntity(p.aim, 0, 0, 0);
+    turnplayer(s.curplayer);
+}
+
+void getplayerorder() {
+    Game& s = g();
+    for (int i = 1; i <= s.maxplayers; ++i) {
+        hidePlayer(slot(i));
+        slot(i).state = -1;
+    }
+    s.curplayer = 1;
+    s.getfirst = 1;
+    const tscene& scene = currentScene();
+    for (long long frame = 0; !s.gameover; ++frame) {
+        s.frametime = MilliSecs();
+        WaitTimer(s.frametimer);
+        pausemusic();
+        if (s.haswater && s.wtext) {
+            s.wrot += 0.05f;
+            RotateTexture(s.wtext, s.wrot);
+        }
+        tplayerball& cur = current();
+        if (cur.state == -1) {
+            enterField(cur);
+            cur.state = 0;
+            showPlayer(cur);
+        }
+        for (int i = 1; i <= s.maxplayers; ++i) {
+            tplayerball& p = slot(i);
+            doplayer(p, 1);
+            p.score = p.state == -1 ? 0 : nearest(finddistance(EntityX(p.pivot), EntityZ(p.pivot), scene.circlepos.x, scene.circlepos.z));
+            if (p.state == 0 && s.terminoujogada == 1) p.vx = p.vz = 0;
+        }
+        if (s.skybox) PositionEntity(s.skybox, EntityX(s.camera) + 500, EntityY(s.camera) + 100, EntityZ(s.camera) + 500);
+        if (scene.lens && s.lensf) updatelensflares(s.lensf);
+        RenderWorld();
+        ingamegui();
+        Flip();
+        UpdateWorld(static_cast<float>(MilliSecs() - s.frametime) * 0.035f);
+        if (slot(1).state == 3 && slot(s.maxplayers).state == 3) break;
+        if (!options.demo && (KeyHit(1) || MouseDown(2)) && gamepaused() == 1) s.gameover = 1;
+        s.terminoujogada = 1;
+        debugFrame();
+        saveDemoShot();
+        if (options.maxFrames && ++s.frames >= options.maxFrames) s.gameover = 1;
+    }
+    s.getfirst = 0;
+    s.showfirst = 1;
+    s.showtecos = 1;
+    s.curplayer = 1;
+}
+
+void matchSetup() {
+    Game& s = g();
+    FlushKeys();
+    initlevel();
+    loadconfig();
+    if (options.variant) s.gamemode = options.variant;
+    for (auto& c : s.circles)
+        for (int e : {c->mesh, c->meshmid, c->meshlow, c->shadow})
+            if (e) FreeEntity(e);
+    s.circles.clear();
+    setupotherballs();
+    randomizeballs();
+    scanWater();
+    copyPlayersFromSettings();
+    resetPlayers(kMaxPlayers);
+    arrangeSlots();
+    if (s.config.gamestart == 1) {
+        getplayerorder();
+        showinitorder(1);
+    } else {
+        if (s.gamemode != 3 && s.marca_no_chao2) HideEntity(s.marca_no_chao2);
+        for (int frame = 0; frame < 450 && !s.camstopped; ++frame) {
+            smoothcam(slot(1).aim, 100, 0, 5, -10);
+            worldFrame();
+        }
+        for (int i = 1; i <= s.maxplayers; ++i) {
+            slot(i).score = static_cast<int>(Rnd(20, 200));
+            slot(i).state = -1;
+            hidePlayer(slot(i));
+        }
+        s.getfirst = 0;
+        s.showfirst = 1;
+        s.showtecos = 1;
+        s.curplayer = 1;
+        HideEntity(s.arrowspr);
+        showinitorder(0);
+    }
+    if (s.gamemode == 2) createcircles();
+    s.curplayer = 1;
+    resetPlayers(s.maxplayers);
+    UpdateWorld(1);
+    for (auto& c : s.circles)
+        if (c->inplay) ShowEntity(c->mesh);
+    const tscene& scene = currentScene();
+    for (int i = 1; i <= s.maxplayers; ++i) {
+        tplayerball& p = slot(i);
+        if (i != s.curplayer) {
+            p.state = -1;
+            hidePlayer(p);
+        }
+        PositionEntity(p.pivot, scene.startpos.x, 22, scene.startpos.z);
+    }
+    while (pressedToGoOn() || KeyDown(1)) UpdateWorld(0);
+    FlushKeys();
+    FlushMouse();
+    s.gameended = 0;
+    s.nomoreballs = 0;
+    s.getfirst = 0;
+    s.turnlog.clear();
+}
+
+std::string jsonText(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c < 0x20) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+            out += buffer;
+        } else if (c >= 0x80) {
+            // The game's texts are Windows-1252; the report is UTF-8.
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+void reportDemo() {
+    Game& s = g();
+    std::ostringstream json;
+    json << "{\"seed\": " << options.seed << ", \"variant\": " << s.gamemode << ", \"scene\": " << s.curstage
+         << ", \"frames\": " << s.frames << ", \"turns\": [";
+    for (std::size_t i = 0; i < s.turnlog.size(); ++i)
+        json << (i ? ", " : "") << "{\"player\": " << jsonText(s.turnlog[i].player) << ", \"hits\": " << s.turnlog[i].hits
+             << ", \"score\": " << s.turnlog[i].score << "}";
+    json << "], \"final\": [";
+    std::vector<tplayerball*> table;
+    for (int i = 1; i <= s.maxplayers; ++i) table.push_back(&slot(i));
+    std::stable_sort(table.begin(), table.end(), [](const tplayerball* a, const tplayerball* b) { return a->score > b->score; });
+    for (std::size_t i = 0; i < table.size(); ++i)
+        json << (i ? ", " : "") << "{\"name\": " << jsonText(table[i]->name) << ", \"score\": " << table[i]->score << "}";
+    int left = 0;
+    for (const auto& c : s.circles) left += c->inplay;
+    json << "], \"marbles_left\": " << left << "}\n";
+    const std::string text = json.str();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+
+void frame() {
+    Game& s = g();
+    s.frametime = MilliSecs();
+    WaitTimer(s.frametimer);
+    if (s.wframe) Cls();
+    pausemusic();
+    if (s.haswater && s.wtext) {
+        s.wrot += 0.05f;
+        RotateTexture(s.wtext, s.wrot);
+    }
+    if (s.nomoreballs == 1) {
+        s.terminoujogada = 1;
+        if (s.gameended == 0)
+            for (int i = 1; i <= kMaxPlayers; ++i) s.isai[static_cast<std::size_t>(i)] = slot(i).ai;
+        for (int i = 1; i <= kMaxPlayers; ++i) slot(i).ai = 1;
+        s.gameended = 1;
+        FlushMouse();
+        FlushKeys();
+    } else {
+        s.gameended = 0;
+    }
+    tplayerball& cur = current();
+    if ((cur.disconnected == 0 && cur.state == 3) || cur.state == -1) {
+        if (cur.state == -1) enterField(cur);
+        cur.state = 0;
+        showPlayer(cur);
+        ShowEntity(cur.aim);
+        s.firstrotation = 1;
+        s.lastrotation = -1000;
+    }
+    for (int i = 1; i <= s.maxplayers; ++i) doplayer(slot(i), 1);
+    updatecirclephysics();
+    if (s.nomoreballs == 0) rendercircles();
+    advanceEffects();
+    RenderWorld();
+    ingamegui();
+    Flip();
+    ++s.frames;
+    debugFrame();
+    saveDemoShot();
+    s.frametime = MilliSecs() - s.frametime;
+    UpdateWorld(static_cast<float>(s.frametime) * 0.035f);
+    pausemusic();
+    if (!options.demo) {
+        const bool lostFocus = s.config.windowed == 1 && activeWindow() != static_cast<std::uintptr_t>(s.hwnd);
+        if (lostFocus || KeyHit(1) || KeyHit(197) || MouseDown(2) || JoyDown(2)) {
+            if (gamepaused() == 1) {
+                s.gameover = 1;
+                loadconfig();
+            }
+        }
+    }
+    if (options.demo && s.gameended) s.gameover = 1;
+    if (options.maxFrames && s.frames >= options.maxFrames) s.gameover = 1;
+}
+
+void matchEnd() {
+    Game& s = g();
+    fadeout(s.camera, 2.0f, 0, 0, 0, 10.0f, 1);
+    if (s.gamemode == 2) releasecircles();
+    releaselevel();
+    s.showfirst = 0;
+    s.nomoreballs = 0;
+    Cls();
+    RenderWorld();
+}
+
+void startup() {
+    Game& s = g();
+    logoTextureData().restore();
+    loadGameLibraries();
+    s.inipath = s.appdir = CurrentDir();
+    loadconfig();
+    if (options.variant) s.config.gamemode = s.gamemode = options.variant;
+    loadscenes();
+    getlanguage();
+    getlastshot();
+    initcrc();
+    checklogo();
+    const std::string title = (s.pmsg.size() > 112 ? s.pmsg[112] : std::string("Kamiro Vesta")) + " - NOVU Games";
+    initvideo(s.config.width, s.config.height, s.config.depth, s.config.windowed, title);
+    s.frametimer = CreateTimer(45);
+    setconfig();
+    ScaleEntity(s.camera, 2, 2, 2);
+    seedRandom();
+    consoleinit();
+    const float conscale = static_cast<float>(GraphicsWidth()) / 640;
+    s.gamefont = loadbmpfont("txtGame", 0, conscale);
+    s.gamefont2 = loadbmpfont("txtGame2", 0, conscale);
+    loadballtextures();
+    loadsounds();
+    setsoundvol();
+    loadcommonmeshes();
+    s.flare1 = LoadAnimTexture("flare1.bmp", 2, 64, 64, 0, 1);
+    s.flare2 = LoadAnimTexture("flare2.bmp", 2, 64, 64, 0, 1);
+    setup_mesh_explode();
+    s.maxplayers = kMaxPlayers;
+    s.curplayer = 1;
+    if (options.scene >= 1 && options.scene <= s.config.scenecount) s.curstage = options.scene;
+    for (int i = 1; i <= kMaxPlayers; ++i) {
+        s.playerRecords.push_back(std::make_unique<tplayerball>());
+        s.players[static_cast<std::size_t>(i)] = s.playerRecords.back().get();
+        setupplayer(*s.players[static_cast<std::size_t>(i)], i);
+    }
+    for (int i = 1; i <= kMaxPlayers; ++i) {
+        s.playerRecords.push_back(std::make_unique<tplayerball>());
+        s.netplayers[static_cast<std::size_t>(i)] = s.playerRecords.back().get();
+    }
+    Collisions(kTypePlayer, kTypeScene, 2, 1);
+    setupotherballs();
+    CameraClsMode(s.camera, 0, 1);
+    SetBuffer(BackBuffer());
+    setAnimationFrame(worldFrame);
+    setFadeGameStep(fadeStep);
+}
+
+void programEnd() {
+    Game& s = g();
+    fadeout(s.camera, 2.0f, 0, 0, 0, 10.0f, 0);
+    FlushKeys();
+    FlushMouse();
+    releasesounds();
+    eps_killallemitter();
+    releaseexplosions();
+    for (auto& c : s.circles)
+        for (int e : {c->mesh, c->meshmid, c->meshlow, c->shadow})
+            if (e) FreeEntity(e);
+    s.circles.clear();
+    deleteareas();
+    if (s.msgfont) freebmpfont(s.msgfont);
+    for (std::size_t i = 1; i < s.balltexs.size(); ++i)
+        if (s.balltexs[i]) FreeTexture(s.balltexs[i]);
+    cleanup();
+}
+
+}  // namespace
+
+MatchOptions parseMatchOptions(const std::string& commandLine) {
+    MatchOptions o;
+    std::istringstream words(commandLine);
+    std::vector<std::string> list;
+    for (std::string w; words >> w;) list.push_back(w);
+    auto number = [&](std::size_t i) { return i + 1 < list.size() ? textToInt(list[i + 1]) : 0; };
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string& w = list[i];
+        if (w == "--demo") o.demo = true;
+        else if (w == "--seed") o.seed = number(i);
+        else if (w == "--variant") o.variant = std::clamp(number(i), 1, 3);
+        else if (w == "--scene") o.scene = number(i);
+        else if (w == "--players") o.players = std::clamp(number(i), 2, 4);
+        else if (w == "--max-frames") o.maxFrames = number(i);
+        else if (w == "--shots" && i + 1 < list.size()) o.shots = list[i + 1];
+        else if (w == "--trace") o.trace = true;
+    }
+    return o;
+}
+
+void initvideo(int width, int height, int depth, int windowed, const std::string& title) {
+    Game& s = g();
+    AppTitle(title, "");
+    HidePointer();
+    if (Windowed3D() && windowed == 1) {
+        Graphics3D(width, height, depth, 2);
+    } else {
+        Graphics3D(width, height, depth, 1);
+    }
+    s.hwnd = textToInt(SystemProperty("AppHWND"));
+    SetBuffer(BackBuffer());
+    ClsColor(0, 0, 0);
+    Cls();
+    Flip();
+    seedRandom();
+    if (s.config.anisotropic) enableanistropic(-1.0f);
+    s.camera = CreateCamera();
+    CameraRange(s.camera, 0.1f, 5000);
+    CameraClsMode(s.camera, 1, 1);
+}
+
+void pausemusic() {
+    Game& s = g();
+    const bool foreground = activeWindow() == static_cast<std::uintptr_t>(s.hwnd);
+    if (!foreground && s.soundoff == 0 && !options.demo) {
+        if (s.chan) PauseChannel(s.chan);
+        s.soundoff = 1;
+    } else if (foreground && s.soundoff == 1) {
+        if (s.chan) ResumeChannel(s.chan);
+        s.soundoff = 0;
+    }
+}
+
+int gamepaused() {
+    Game& s = g();
+    while (JoyDown(2)) UpdateWorld(0);
+    if (s.gametype == 0 && s.nomoreballs == 0) {
+        pausemusic();
+        while (KeyDown(1) || MouseDown(1) || MouseDown(2) || MouseDown(3)) UpdateWorld(0);
+        FlushKeys();
+        int choice = 0;
+        const int line = 2 * 16 * GraphicsWidth() / 640;
+        while (choice == 0) {
+            RenderWorld();
+            auto text = [&](int n, float at) {
+                if (static_cast<std::size_t>(n) < s.pmsg.size()) centertext(static_cast<int>(at * static_cast<float>(line)), s.pmsg[static_cast<std::size_t>(n)]);
+            };
+            text(104, 2);
+            text(105, 12);
+            text(106, 13.25f);
+            VWait();
+            Flip(0);
+            if (KeyHit(1)) choice = 1;
+            else if (JoyDown(2) || MouseDown(1) || MouseDown(2) || MouseDown(3)) choice = 2;
+        }
+        while (KeyDown(1) || MouseDown(1) || MouseDown(2) || MouseDown(3) || JoyDown(1) || JoyDown(2)) UpdateWorld(0);
+        return choice;
+    }
+    if (KeyDown(1) || MouseDown(2)) {
+        while (KeyDown(1) || MouseDown(2)) UpdateWorld(0);
+        return 1;
+    }
+    return 0;
+}
+
+void controlmess() {
+    Game& s = g();
+    for (int a = s.maxplayers; a >= 1; --a)
+        for (int b = 1; b <= s.maxplayers; ++b) {
+            if (a == b) continue;
+            tplayerball& pa = slot(a);
+            tplayerball& pb = slot(b);
+            const bool onField = pa.state > 0 || (a == s.curplayer && pa.state == -1);
+            if (!onField || pb.state < 0) continue;
+            auto apart = [&] { return finddistance(EntityX(pa.pivot), EntityZ(pa.pivot), EntityX(pb.pivot), EntityZ(pb.pivot)); };
+            if (apart() > 41) continue;
+            float step = 10;
+            for (int guard = 0; guard < 1000 && apart() <= 50; ++guard) {
+                MoveEntity(pb.pivot, -step, 0, -step);
+                UpdateWorld(0);
+                step *= 0.9f;
+                if (step < 0.01f) step *= 2;
+            }
+        }
+}
+
+void turnplayer(int playerIndex) {
+    tplayerball& p = slot(playerIndex);
+    const int origin = CreatePivot();
+    const float old = EntityYaw(p.aim, 1);
+    float goal = VectorYaw(-EntityX(p.aim, 1), 0, -EntityZ(p.aim, 1));
+    if (goal > 180) goal -= 360;
+    if (goal < -180) goal += 360;
+    RotateEntity(p.aim, 0, old, 0, 1);
+    for (int guard = 0; guard < 2000; ++guard) {
+        const float difference = goal - EntityYaw(p.aim, 1);
+        if (std::fabs(static_cast<float>(static_cast<int>(difference))) <= 0.2f) break;
+        const float step = difference / 20 != 0 ? difference / 20 : 0.1f;
+        TurnEntity(p.aim, 0, step, 0);
+        TurnEntity(p.mesh, 0, step, 0);
+        UpdateWorld(1);
+    }
+    FreeEntity(origin);
+}
+
+void cleanup() { ClearWorld(1, 1, 1); }
+
+void gamemain() {
+    options = parseMatchOptions(CommandLine());
+    startup();
+    Game& s = g();
+    // Without the menus the program plays one match, or one scene after another.
+    RotateEntity(s.camera, 0, 0, 0);
+    PositionEntity(s.camera, 0, 0, 0);
+    s.gameover = 0;
+    HideEntity(s.arrowspr);
+    if (s.powerbar) HideEntity(s.powerbar);
+    matchSetup();
+    while (!s.gameover) {
+        frame();
+        if (!options.demo && s.gameended && MouseDown(1)) {
+            // The next scene.
+            fadeout(s.camera, 2.0f, 0, 0, 0, 10.0f, 1);
+            FlushKeys();
+            while (MouseDown(1)) UpdateWorld(0);
+            for (int i = 1; i <= kMaxPlayers; ++i) slot(i).score = 0;
+            if (s.gamemode == 2) releasecircles();
+            releaselevel();
+            s.showfirst = 0;
+            s.nomoreballs = 0;
+            s.curstage = s.curstage % std::max(1, s.config.scenecount) + 1;
+            matchSetup();
+            for (int i = 1; i <= kMaxPlayers; ++i) slot(i).ai = s.isai[static_cast<std::size_t>(i)];
+            s.showtecos = 1;
+        }
+    }
+    if (options.demo) reportDemo();
+    matchEnd();
+    programEnd();
+}
+
+}  // namespace kamiro

@@ -1,0 +1,34 @@
+// The game's start-up, a match from its set-up to its result table and on
+// to the next scene, the frame loop, the pause, and the program's end.
+#pragma once
+
+#include <string>
+
+namespace kamiro {
+
+struct MatchOptions {
+    bool demo = false;      // every slot a computer player; ends at the result table
+    int seed = -1;          // replaces every seeding of the random generator (-1: the clock)
+    int variant = 0;        // 1..3 (0: the settings' gameMode)
+    int scene = 0;          // 1..SceneCount (0: the first)
+    int players = 0;        // 2..4 playing slots (0: the settings' play flags)
+    long long maxFrames = 0;  // 0: no limit
+    std::string shots;      // a folder for a BMP of the front buffer every 45th frame
+    bool trace = false;     // a line on the error stream every 50 frames: who plays, in what state
+};
+
+// The options of a command line: --demo --seed N --variant V --scene S
+// --players P --max-frames F --fast --shots DIR --trace.
+MatchOptions parseMatchOptions(const std::string& commandLine);
+
+// The game's main routine.
+void gamemain();
+
+void initvideo(int width, int height, int depth, int windowed, const std::string& title);
+void pausemusic();
+int gamepaused();
+void controlmess();
+void turnplayer(int playerIndex);
+void cleanup();
+
+}  // namespace kamiro

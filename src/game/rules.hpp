@@ -1,0 +1,34 @@
+// A turn, frame by frame: aiming and the power bar, the marbles' motion and
+// collisions with the scene and with each other, their sounds, and the
+// scoring of the three rule variants.
+#pragma once
+
+#include "records.hpp"
+
+namespace kamiro {
+
+void doplayer(tplayerball& p, int active);
+void updatecirclephysics();
+void rotateball(tplayerball& p);
+void drawselector(tplayerball& p);
+// Variant 2: a player at rest near its next ring reaches it.
+void ringcheck(tplayerball& p);
+void playsoundcolscene(float strength);
+void playsoundcolball(float strength);
+// The power the bar's frame gives a shot.
+float shotPowerAt(float frame);
+// The shot in the aim's direction at the power of `frame` (human or computer).
+void shoot(tplayerball& p, float frame);
+// A target marble leaves the field (won, or knocked out).
+void leavefield(tcircle& c);
+// The index of the ring `nextring` stands for (1..3), 0 when all are done.
+int ringOf(int nextring);
+
+// What the turn's animations between frames draw with (the ring flight of
+// variant 2): set by the match, which owns the frame.
+using FrameStep = void (*)();
+void setAnimationFrame(FrameStep step);
+// viroupapao's fly-over and burst; nothing during the contest or a fade.
+void viroupapao(tplayerball& p, bool becamePapao);
+
+}  // namespace kamiro

@@ -1,0 +1,39 @@
+// Building the field: the scene's meshes, textures, light and music, the
+// start line and ring decals, the players' marbles (once) and the target
+// marbles (every match and scene), and the detail each target marble is
+// drawn at.
+#pragma once
+
+#include "records.hpp"
+
+namespace kamiro {
+
+// Collision types.
+inline constexpr int kTypePlayer = 1;
+inline constexpr int kTypeScene = 6;
+inline constexpr int kTypeTarget = 10;
+inline constexpr int kTypeTargetGone = 11;
+
+void loadsounds();
+void releasesounds();
+void setsoundvol();
+void loadcommonmeshes();
+int createspritefix(float x, float y, float z, float w, float h);
+int createspritefix2(float x, float y, float z, float w, float h);
+void setupplayer(tplayerball& p, int slot);
+void initlevel();
+void loadlevel();
+void releaselevel();
+void createmark();
+void releasemark();
+void createcircles();
+void releasecircles();
+void setupotherballs();
+void randomizeballs();
+int circlerectcollision(const tcircle& c, const tarea& area);
+void rendercircles();
+
+// The current scene (scenes[curstage]).
+tscene& currentScene();
+
+}  // namespace kamiro

@@ -1,0 +1,43 @@
+// Effects tests run in a 3D mode with a fresh game state, a camera and the
+// game's data folder as the current folder, and leave no effect behind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "assets/assets_test_support.hpp"
+#include "effects/explosions.hpp"
+#include "effects/mesh_explode.hpp"
+#include "effects/particles.hpp"
+#include "game.hpp"
+#include "scene/scene_run.hpp"
+#include "trelm/commands.hpp"
+
+namespace kamiro::test {
+
+// False when no window can be opened (the caller skips).
+inline bool inEffectsScene(const std::function<void()>& body) {
+    return trelm::test::withScene(320, 240, [&] {
+        game() = Game{};
+        trelm::ChangeDir(trelm::test::gameDataDir());
+        trelm::SeedRnd(1);
+        game().camera = trelm::CreateCamera();
+        setup_mesh_explode();
+        body();
+        releaseexplosions();
+        free_all_mesh_explode();
+        eps_killallemitter();
+    });
+}
+
+// A continuous emitter at `entity` that nothing moves: no gravity, wind or spin.
+inline int plainEmitter(int entity, float perSecond, float inner = 0, float outer = 0, int type = 1,
+                        float emittingtime = 0) {
+    const int e = eps_init_emitter(perSecond, 0, inner, outer, 90, entity, 0, 0, 0, game().camera, type, 1, 1, 1,
+                                   emittingtime, 0, 0);
+    eps_init_particule(e, 10, 0, 50, 0, 0, 1, 0, 3, 1, 1, 0, 0, 4, 0, 4, 0, 0);
+    return e;
+}
+
+}  // namespace kamiro::test
