@@ -18,10 +18,11 @@ int main(int argc, char** argv) {
     // The GL driver keeps a few allocations for the life of the process but is
     // unloaded before the leak check, which then cannot name it; pinned, its
     // allocations match the suppressions by name. The same holds for the
-    // Wayland client libraries SDL tries when it cannot reach the X server.
+    // Wayland client libraries SDL tries when it cannot reach the X server, and
+    // the EGL driver behind them.
     for (const char* library : {"libGLX_mesa.so.0", "libglapi.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
                                 "libwayland-client.so.0", "libwayland-cursor.so.0", "libwayland-egl.so.1",
-                                "libxkbcommon.so.0", "libdecor-0.so.0"})
+                                "libxkbcommon.so.0", "libdecor-0.so.0", "libEGL_mesa.so.0", "libgbm.so.1"})
         dlopen(library, RTLD_LAZY | RTLD_NODELETE);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
