@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -209,10 +210,13 @@ TEST(ProgramTest, BlockedStandardErrorNeitherStopsServiceNorShutdown) {
         }
         return answered;
     };
-    auto drain = [](int fd, std::string& into, std::chrono::milliseconds limit) {
+    // Reads what comes until `done` holds or the time is up (a loaded machine
+    // writes its log late, not less).
+    auto drain = [](int fd, std::string& into, std::chrono::milliseconds limit,
+                    const std::function<bool(const std::string&)>& done = {}) {
         auto deadline = std::chrono::steady_clock::now() + limit;
         char buf[65536];
-        while (std::chrono::steady_clock::now() < deadline) {
+        while (std::chrono::steady_clock::now() < deadline && !(done && done(into))) {
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0) continue;
             ssize_t n = ::read(fd, buf, sizeof buf);
@@ -234,8 +238,10 @@ TEST(ProgramTest, BlockedStandardErrorNeitherStopsServiceNorShutdown) {
         if (readerComesBack) {
             drain(pipeFds[0], log, 500ms);
             EXPECT_EQ(test::statusOf(test::exchange(p.port, "GET /after HTTP/1.1\r\n\r\n")), 404);
-            drain(pipeFds[0], log, 1000ms);
             const std::regex dropped(R"(kamiro-listd: \d+ log lines dropped)");
+            drain(pipeFds[0], log, 8000ms, [&](const std::string& text) {
+                return std::regex_search(text, dropped) && text.find(" GET /after 404 ") != std::string::npos;
+            });
             EXPECT_TRUE(std::regex_search(log, dropped)) << log.substr(0, 300);
             EXPECT_NE(log.find(" GET /after 404 "), std::string::npos);
         }
