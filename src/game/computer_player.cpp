@@ -325,12 +325,8 @@ float goalYawTowards(int from, int to) {
 
 // The arrow, shadow and camera follow as for a person.
 void follow(tplayerball& p) {
-    Game& s = g();
-    PositionEntity(s.arrowspr, EntityX(p.pivot), EntityY(p.pivot) + 20, EntityZ(p.pivot));
-    RotateEntity(s.arrowspr, 0, 0, 0);
-    MoveEntity(s.arrowspr, 0, -32, 36);
-    RotateEntity(s.arrowspr, 90, 0, EntityYaw(p.aim, 1));
-    PositionEntity(p.shadow, EntityX(p.pivot) - 10, EntityY(p.pivot) - 19, EntityZ(p.pivot));
+    placearrow(p);
+    placeshadow(p);
     smoothcam(p.aim, 10, 0, 5, -10);
 }
 

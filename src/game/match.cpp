@@ -210,15 +210,11 @@ void debugFrame() {
 
 bool pressedToGoOn() { return MouseDown(1) || JoyDown(1); }
 
-// Sorted as the order table shows it: the lowest value plays first, a
-// player still off the field counts 500.
+// The order table's rows become the order of play.
 void applyOrder() {
     Game& s = g();
-    std::vector<tplayerball*> order;
-    for (int i = 1; i <= s.maxplayers; ++i) order.push_back(&slot(i));
-    auto value = [](const tplayerball* p) { return p->state == -1 ? 500 : p->score; };
-    std::stable_sort(order.begin(), order.end(), [&](const tplayerball* a, const tplayerball* b) { return value(a) < value(b); });
-    for (int i = 1; i <= s.maxplayers; ++i) s.players[static_cast<std::size_t>(i)] = order[static_cast<std::size_t>(i - 1)];
+    sortplacar(false);
+    for (int i = 1; i <= s.maxplayers; ++i) s.players[static_cast<std::size_t>(i)] = s.placar[static_cast<std::size_t>(i)];
 }
 
 void showinitorder(int measure) {
@@ -401,11 +397,12 @@ void reportDemo() {
         json << (i ? ", " : "") << "{\"player\": " << jsonText(s.turnlog[i].player) << ", \"hits\": " << s.turnlog[i].hits
              << ", \"score\": " << s.turnlog[i].score << "}";
     json << "], \"final\": [";
-    std::vector<tplayerball*> table;
-    for (int i = 1; i <= s.maxplayers; ++i) table.push_back(&slot(i));
-    std::stable_sort(table.begin(), table.end(), [](const tplayerball* a, const tplayerball* b) { return a->score > b->score; });
-    for (std::size_t i = 0; i < table.size(); ++i)
-        json << (i ? ", " : "") << "{\"name\": " << jsonText(table[i]->name) << ", \"score\": " << table[i]->score << "}";
+    // As the result table sorts them.
+    sortplacar(true);
+    for (int i = 1; i <= s.maxplayers; ++i) {
+        const tplayerball& p = *s.placar[static_cast<std::size_t>(i)];
+        json << (i > 1 ? ", " : "") << "{\"name\": " << jsonText(p.name) << ", \"score\": " << p.score << "}";
+    }
     int left = 0;
     for (const auto& c : s.circles) left += c->inplay;
     json << "], \"marbles_left\": " << left << "}\n";

@@ -56,10 +56,6 @@ void roll(int mesh, float vx, float vz) {
     RotateMesh(mesh, EntityPitch(mesh), EntityYaw(mesh), EntityRoll(mesh));
 }
 
-void placeShadow(tplayerball& p) {
-    PositionEntity(p.shadow, EntityX(p.pivot) - 10, EntityY(p.pivot) - 19, EntityZ(p.pivot));
-}
-
 void follow(tplayerball& p) { smoothcam(p.aim, 10, 0, 5, -10); }
 
 // Off the scene after the frame's move: back along the reversed velocity
@@ -93,7 +89,7 @@ void sceneContact(tplayerball& p, float startX, float startZ, float settle) {
 void moveAndBounce(tplayerball& p, float startX, float startZ, float settle) {
     MoveEntity(p.pivot, p.vx, p.vy, p.vz);
     roll(p.mesh, p.vx, p.vz);
-    placeShadow(p);
+    placeshadow(p);
     drawselector(p);
     sceneContact(p, startX, startZ, settle);
 }
@@ -207,7 +203,7 @@ void stateRolling(tplayerball& p, float startX, float startZ) {
     });
     s.shotpower *= s.friction;
     if (std::fabs(p.vx) < 0.09f && std::fabs(p.vz) < 0.09f && s.terminoujogada == 1) endTurn(p);
-    placeShadow(p);
+    placeshadow(p);
     drawselector(p);
     follow(p);
 }
@@ -291,6 +287,18 @@ void drawselector(tplayerball& p) {
     }
 }
 
+void placearrow(const tplayerball& p) {
+    const int arrow = g().arrowspr;
+    PositionEntity(arrow, EntityX(p.pivot), EntityY(p.pivot) + 20, EntityZ(p.pivot));
+    RotateEntity(arrow, 0, 0, 0);
+    MoveEntity(arrow, 0, -32, 36);
+    RotateEntity(arrow, 90, 0, EntityYaw(p.aim, 1));
+}
+
+void placeshadow(const tplayerball& p) {
+    PositionEntity(p.shadow, EntityX(p.pivot) - 10, EntityY(p.pivot) - 19, EntityZ(p.pivot));
+}
+
 void rotateball(tplayerball& p) {
     Game& s = g();
     const bool focused = s.config.windowed == 0 || activeWindow() == static_cast<std::uintptr_t>(s.hwnd);
@@ -301,10 +309,7 @@ void rotateball(tplayerball& p) {
         TurnEntity(p.mesh, 0, 2 * t, 0);
         TurnEntity(p.aim, 0, 2 * t, 0);
     }
-    PositionEntity(s.arrowspr, EntityX(p.pivot), EntityY(p.pivot) + 20, EntityZ(p.pivot));
-    RotateEntity(s.arrowspr, 0, 0, 0);
-    MoveEntity(s.arrowspr, 0, -32, 36);
-    RotateEntity(s.arrowspr, 90, 0, EntityYaw(p.aim, 1));
+    placearrow(p);
     if (p.local && (MouseDown(1) || JoyDown(1))) {
         p.state = 1;
         while (MouseDown(1) || JoyDown(1)) UpdateWorld(0);
@@ -341,7 +346,7 @@ void doplayer(tplayerball& p, int active) {
         ShowEntity(p.pivot);
         ShowEntity(p.aim);
         rotateball(p);
-        placeShadow(p);
+        placeshadow(p);
         ShowEntity(s.arrowspr);
         follow(p);
         s.tecos = 0;
@@ -355,7 +360,7 @@ void doplayer(tplayerball& p, int active) {
             RotateEntity(s.powerbar, EntityPitch(s.camera), EntityYaw(s.camera), EntityRoll(s.camera));
             MoveEntity(s.powerbar, 0, 40, 200);
         }
-        placeShadow(p);
+        placeshadow(p);
         drawselector(p);
         follow(p);
         if (p.local) {

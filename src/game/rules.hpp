@@ -10,6 +10,9 @@ namespace kamiro {
 void doplayer(tplayerball& p, int active);
 void updatecirclephysics();
 void rotateball(tplayerball& p);
+// The aiming arrow and the shadow where they go with a marble, every frame of its aim.
+void placearrow(const tplayerball& p);
+void placeshadow(const tplayerball& p);
 void drawselector(tplayerball& p);
 // Variant 2: a player at rest near its next ring reaches it.
 void ringcheck(tplayerball& p);

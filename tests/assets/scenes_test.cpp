@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "assets_test_support.hpp"
+#include "integrity.hpp"
 #include "platform/compat/kernel32.hpp"
 #include "scene/scene_run.hpp"
 
@@ -226,13 +227,10 @@ TEST(GameScenes, FloorsAndSkyBoxesLoadWithTheirTextures) {
     if (!ran) GTEST_SKIP() << "no window";
 }
 
+// The game's own check, over the file's bytes.
 std::uint32_t crc32Of(const std::string& bytes) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char b : bytes) {
-        c ^= b;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-    }
-    return c ^ 0xFFFFFFFFu;
+    kamiro::initcrc();
+    return kamiro::crcOf(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 TEST(GameModels, TheLogoLoadsAndCarriesTheChecksumTheGameExpects) {
