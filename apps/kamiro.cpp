@@ -1,35 +1,61 @@
 // Kamiro Vesta: the marbles game, run on the runtime like any program.
 //
-//   kamiro [--demo [--seed N] [--variant 1|2|3] [--scene S] [--players 2..4]
-//           [--max-frames F] [--fast] [--shots DIR] [--trace]]
+//   kamiro [--data DIR] [--demo [--seed N] [--variant 1|2|3] [--scene S]
+//           [--players 2..4] [--max-frames F] [--fast] [--shots DIR]
+//           [--trace] [--profile]]
 //
-// It runs in its data folder (the "data" folder beside the program when it
-// has one). Without a display it draws offscreen; a demo reads the
-// fixed-step clock, so one seed plays one match.
+// It runs in its data folder: DIR, or else the "data" folder beside the
+// program when it has one. Without a display it draws offscreen; a demo reads
+// the fixed-step clock, so one seed plays one match.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "match.hpp"
 #include "trelm/program.hpp"
 
 int main(int argc, char** argv) {
     bool demo = false, fast = false;
-    for (int i = 1; i < argc; ++i) {
-        demo = demo || std::strcmp(argv[i], "--demo") == 0;
-        fast = fast || std::strcmp(argv[i], "--fast") == 0;
+    const char* dataFolder = nullptr;
+    // The game runs in its data folder: a folder for screenshots is taken from here.
+    std::vector<std::string> args(argv, argv + argc);
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        demo = demo || args[i] == "--demo";
+        fast = fast || args[i] == "--fast";
+        if (args[i] == "--data" && i + 1 < args.size()) dataFolder = argv[++i];
+        else if (args[i] == "--shots" && i + 1 < args.size()) {
+            std::error_code error;
+            const std::filesystem::path shots = std::filesystem::absolute(args[++i], error);
+            if (!error) args[i] = shots.string();
+        }
+    }
+    std::vector<char*> pointers;
+    for (std::string& a : args) pointers.push_back(a.data());
+    const std::string commandLine = trelm::argumentText(static_cast<int>(pointers.size()), pointers.data());
+    if (const std::string error = kamiro::parseMatchOptions(commandLine).error; !error.empty()) {
+        std::fprintf(stderr, "kamiro: %s\n", error.c_str());
+        return 2;
     }
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!(display && *display) && !(wayland && *wayland)) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", error);
-    const std::filesystem::path data = self.parent_path() / "data";
-    if (!error && std::filesystem::is_directory(data) && ::chdir(data.c_str()) != 0) return 1;
+    if (dataFolder) {
+        if (::chdir(dataFolder) != 0) {
+            std::fprintf(stderr, "kamiro: no data folder %s\n", dataFolder);
+            return 1;
+        }
+    } else {
+        std::error_code error;
+        const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", error);
+        const std::filesystem::path data = self.parent_path() / "data";
+        if (!error && std::filesystem::is_directory(data) && ::chdir(data.c_str()) != 0) return 1;
+    }
     trelm::ProgramOptions options;
     if (demo) options.clock = fast ? trelm::ProgramClock::FixedStepNoWaits : trelm::ProgramClock::FixedStep;
-    return trelm::runProgram(kamiro::gamemain, trelm::argumentText(argc, argv), options);
+    return trelm::runProgram(kamiro::gamemain, commandLine, options);
 }

@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the runtime and starts the main program: for
-# now the 3D sample, a lit scene in a window for fifteen seconds. Without a
-# display (nothing to draw 3D on) it runs the 2D sample's frames headless
-# instead (add --shot FILE.bmp to keep the last one).
+# Installs what is needed, builds the game and starts it: a match against
+# three computer players in a window. Without a display it plays a headless
+# demo match of computer players instead (rendered offscreen) and prints its
+# summary. Extra arguments go to the game (for example --demo --seed 7).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  cmake --build build -j "$(nproc)" --target trelm-sample-3d
-  exec ./build/samples/trelm-sample-3d "$@"
+cmake --build build -j "$(nproc)" --target kamiro
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec ./build/apps/kamiro --demo --fast "$@"
 fi
-cmake --build build -j "$(nproc)" --target trelm-sample-2d
-exec ./build/samples/trelm-sample-2d "$@"
+exec ./build/apps/kamiro "$@"

@@ -10,7 +10,7 @@ packages=(
   libopenal-dev libsndfile1-dev libxmp-dev libfluidsynth-dev timgm6mb-soundfont lame
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libenet-dev libsqlite3-dev libcpp-httplib-dev libhiredis-dev redis-server
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xdg-utils
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev xdg-utils
   libirrlicht-dev
 )
 

@@ -17,6 +17,7 @@
 #include "effects/mesh_explode.hpp"
 #include "effects/particles.hpp"
 #include "effects/texture_filter.hpp"
+#include "frame_profile.hpp"
 #include "game.hpp"
 #include "integrity.hpp"
 #include "logo_texture_data.hpp"
@@ -217,6 +218,12 @@ void applyOrder() {
     for (int i = 1; i <= s.maxplayers; ++i) s.players[static_cast<std::size_t>(i)] = s.placar[static_cast<std::size_t>(i)];
 }
 
+void saveDemoShot() {
+    if (options.shots.empty() || g().frames % 45 != 0 || g().frames == lastShotFrame) return;
+    lastShotFrame = g().frames;
+    SaveBuffer(FrontBuffer(), options.shots + "/frame" + std::to_string(g().frames) + ".bmp");
+}
+
 void showinitorder(int measure) {
     Game& s = g();
     while (pressedToGoOn() || KeyDown(1)) UpdateWorld(0);
@@ -234,6 +241,8 @@ void showinitorder(int measure) {
         RenderWorld();
         ingamegui();
         Flip();
+        ++s.frames;
+        saveDemoShot();
         if (s.gameover) break;
     }
     if (s.gameover) return;
@@ -242,11 +251,6 @@ void showinitorder(int measure) {
     applyOrder();
 }
 
-void saveDemoShot() {
-    if (options.shots.empty() || g().frames % 45 != 0 || g().frames == lastShotFrame) return;
-    lastShotFrame = g().frames;
-    SaveBuffer(FrontBuffer(), options.shots + "/frame" + std::to_string(g().frames) + ".bmp");
-}
 
 void enterField(tplayerball& p) {
     Game& s = g();
@@ -269,9 +273,11 @@ void getplayerorder() {
     s.curplayer = 1;
     s.getfirst = 1;
     const tscene& scene = currentScene();
+    FrameProfile& profile = frameProfile();
     for (long long frame = 0; !s.gameover; ++frame) {
         s.frametime = MilliSecs();
         WaitTimer(s.frametimer);
+        profile.begin(FramePhase::Step);
         pausemusic();
         if (s.haswater && s.wtext) {
             s.wrot += 0.05f;
@@ -291,16 +297,22 @@ void getplayerorder() {
         }
         if (s.skybox) PositionEntity(s.skybox, EntityX(s.camera) + 500, EntityY(s.camera) + 100, EntityZ(s.camera) + 500);
         if (scene.lens && s.lensf) updatelensflares(s.lensf);
+        profile.begin(FramePhase::RenderWorld);
         RenderWorld();
+        profile.begin(FramePhase::Display);
         ingamegui();
+        profile.begin(FramePhase::Flip);
         Flip();
+        profile.begin(FramePhase::UpdateWorld);
         UpdateWorld(static_cast<float>(MilliSecs() - s.frametime) * 0.035f);
+        profile.endFrame();
+        ++s.frames;
         if (slot(1).state == 3 && slot(s.maxplayers).state == 3) break;
         if (!options.demo && (KeyHit(1) || MouseDown(2)) && gamepaused() == 1) s.gameover = 1;
         s.terminoujogada = 1;
         debugFrame();
         saveDemoShot();
-        if (options.maxFrames && ++s.frames >= options.maxFrames) s.gameover = 1;
+        if (options.maxFrames && s.frames >= options.maxFrames) s.gameover = 1;
     }
     s.getfirst = 0;
     s.showfirst = 1;
@@ -412,10 +424,31 @@ void reportDemo() {
 }
 
 
+bool shotRolling() {
+    for (int i = 1; i <= g().maxplayers; ++i)
+        if (slot(i).state == 2) return true;
+    return false;
+}
+
+// A demo shows the result table for two seconds, the match standing still.
+void showDemoResult() {
+    Game& s = g();
+    for (int frame = 0; frame < 90; ++frame) {
+        WaitTimer(s.frametimer);
+        RenderWorld();
+        ingamegui();
+        Flip();
+        ++s.frames;
+        saveDemoShot();
+    }
+}
+
 void frame() {
     Game& s = g();
+    FrameProfile& profile = frameProfile();
     s.frametime = MilliSecs();
     WaitTimer(s.frametimer);
+    profile.begin(FramePhase::Step);
     if (s.wframe) Cls();
     pausemusic();
     if (s.haswater && s.wtext) {
@@ -446,14 +479,20 @@ void frame() {
     updatecirclephysics();
     if (s.nomoreballs == 0) rendercircles();
     advanceEffects();
+    profile.begin(FramePhase::RenderWorld);
     RenderWorld();
+    profile.begin(FramePhase::Display);
     ingamegui();
+    profile.begin(FramePhase::Flip);
     Flip();
+    profile.begin(FramePhase::Step);
     ++s.frames;
     debugFrame();
     saveDemoShot();
     s.frametime = MilliSecs() - s.frametime;
+    profile.begin(FramePhase::UpdateWorld);
     UpdateWorld(static_cast<float>(s.frametime) * 0.035f);
+    profile.endFrame();
     pausemusic();
     if (!options.demo) {
         const bool lostFocus = s.config.windowed == 1 && activeWindow() != static_cast<std::uintptr_t>(s.hwnd);
@@ -464,7 +503,11 @@ void frame() {
             }
         }
     }
-    if (options.demo && s.gameended) s.gameover = 1;
+    // A demo ends once the shot that cleared the field is over, so that its points are in the record.
+    if (options.demo && s.gameended && !shotRolling()) {
+        showDemoResult();
+        s.gameover = 1;
+    }
     if (options.maxFrames && s.frames >= options.maxFrames) s.gameover = 1;
 }
 
@@ -510,7 +553,9 @@ void startup() {
     setup_mesh_explode();
     s.maxplayers = kMaxPlayers;
     s.curplayer = 1;
-    if (options.scene >= 1 && options.scene <= s.config.scenecount) s.curstage = options.scene;
+    if (options.scene > s.config.scenecount)
+        RuntimeError("There is no scene " + std::to_string(options.scene) + ": the game has " + std::to_string(s.config.scenecount));
+    if (options.scene >= 1) s.curstage = options.scene;
     for (int i = 1; i <= kMaxPlayers; ++i) {
         s.playerRecords.push_back(std::make_unique<tplayerball>());
         s.players[static_cast<std::size_t>(i)] = s.playerRecords.back().get();
@@ -554,17 +599,44 @@ MatchOptions parseMatchOptions(const std::string& commandLine) {
     std::istringstream words(commandLine);
     std::vector<std::string> list;
     for (std::string w; words >> w;) list.push_back(w);
-    auto number = [&](std::size_t i) { return i + 1 < list.size() ? textToInt(list[i + 1]) : 0; };
+    auto fail = [&](const std::string& message) {
+        if (o.error.empty()) o.error = message;
+    };
+    // A whole decimal integer within [low, high], else the option's error.
+    auto number = [&](std::size_t& i, long long low, long long high) -> long long {
+        const std::string& name = list[i];
+        if (i + 1 >= list.size()) {
+            fail(name + " needs a value");
+            return low;
+        }
+        const std::string& text = list[++i];
+        std::size_t used = 0;
+        long long value = 0;
+        try {
+            value = std::stoll(text, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used != text.size() || value < low || value > high) {
+            fail(name + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", not " + text);
+            return low;
+        }
+        return value;
+    };
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::string& w = list[i];
         if (w == "--demo") o.demo = true;
-        else if (w == "--seed") o.seed = number(i);
-        else if (w == "--variant") o.variant = std::clamp(number(i), 1, 3);
-        else if (w == "--scene") o.scene = number(i);
-        else if (w == "--players") o.players = std::clamp(number(i), 2, 4);
-        else if (w == "--max-frames") o.maxFrames = number(i);
-        else if (w == "--shots" && i + 1 < list.size()) o.shots = list[i + 1];
+        else if (w == "--seed") o.seed = static_cast<int>(number(i, 0, 2147483647));
+        else if (w == "--variant") o.variant = static_cast<int>(number(i, 1, 3));
+        else if (w == "--scene") o.scene = static_cast<int>(number(i, 1, 2147483647));
+        else if (w == "--players") o.players = static_cast<int>(number(i, 2, 4));
+        else if (w == "--max-frames") o.maxFrames = number(i, 1, 1LL << 62);
+        else if (w == "--shots") {
+            if (i + 1 < list.size()) o.shots = list[++i];
+            else fail("--shots needs a folder");
+        }
         else if (w == "--trace") o.trace = true;
+        else if (w == "--profile") o.profile = true;
     }
     return o;
 }
@@ -678,6 +750,7 @@ void cleanup() { ClearWorld(1, 1, 1); }
 
 void gamemain() {
     options = parseMatchOptions(CommandLine());
+    frameProfile().enable(options.profile);
     startup();
     Game& s = g();
     // Without the menus the program plays one match, or one scene after another.
@@ -706,6 +779,7 @@ void gamemain() {
         }
     }
     if (options.demo) reportDemo();
+    frameProfile().print(stderr);
     matchEnd();
     programEnd();
 }

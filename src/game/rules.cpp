@@ -155,7 +155,7 @@ void endTurn(tplayerball& p) {
     if (!p.ai)
         while (MouseDown(1)) UpdateWorld(0);
     s.terminoujogada = 0;
-    s.turnlog.push_back({p.name, s.tecos, p.score});
+    const int hits = s.tecos;
     s.tecos = 0;
     if (s.gamemode == 3) {
         if (s.removeubolas == 0) s.curplayer = s.curplayer % s.maxplayers + 1;
@@ -163,6 +163,8 @@ void endTurn(tplayerball& p) {
         s.curplayer = s.curplayer % s.maxplayers + 1;
         if (s.gamemode == 2) ringcheck(p);
     }
+    // The score logged includes the ring reached as the turn ended.
+    s.turnlog.push_back({p.name, hits, p.score});
 }
 
 void stateRolling(tplayerball& p, float startX, float startZ) {

@@ -2,6 +2,7 @@
 // times on every run.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "trelm/commands.hpp"
@@ -40,6 +41,27 @@ TEST(FixedStepClock, EveryWaitAdvancesOneTickAndEveryRunReadsTheSameTimes) {
         EXPECT_EQ(g_ticks, std::vector<std::int32_t>(10, 1));
         EXPECT_EQ(runPaced(clock), first);
     }
+}
+
+// Each of these waits two seconds or more in real time; skipping the waits,
+// all of them together take far less.
+void waitingProgram() {
+    trelm::Graphics(160, 120, 0, 2);
+    const std::int32_t timer = trelm::CreateTimer(45);
+    for (int frame = 0; frame < 90; ++frame) trelm::WaitTimer(timer);
+    trelm::Delay(2000);
+    trelm::VWait(120);
+    for (int frame = 0; frame < 120; ++frame) {
+        trelm::Cls();
+        trelm::Flip(1);
+    }
+    trelm::FreeTimer(timer);
+}
+
+TEST(FixedStepClock, WithoutWaitsNoTimerDelayOrVerticalBlankIsWaitedFor) {
+    const auto started = std::chrono::steady_clock::now();
+    trelm::runProgram(waitingProgram, "", {false, trelm::ProgramClock::FixedStepNoWaits});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
 }  // namespace

@@ -216,7 +216,9 @@ void cmd_SetBuffer(std::int32_t buffer) { selectBuffer(buffer); }
 std::int32_t cmd_GraphicsBuffer() { return graphicsState().buffer; }
 
 void cmd_Flip(std::int32_t vwait) {
-    display().flip(vwait != 0);
+    // A clock that skips real waiting skips the vertical blank too (the frame timer keeps the time).
+    const RunClock* clock = currentClock();
+    display().flip(vwait != 0 && !(clock && !clock->waits()));
     goOnOrEnd();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "platform/graphics/canvas.hpp"
 #include "platform/render/device_mesh.hpp"
@@ -50,6 +51,14 @@ std::array<float, 16> normalMatrix(const std::array<float, 16>& m) {
 
 GLenum blendFactor(std::uint32_t f) { return static_cast<GLenum>(f); }
 
+bool softwareRasteriser() {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer) return false;
+    const std::string name(renderer);
+    return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+           name.find("Software Rasterizer") != std::string::npos;
+}
+
 }  // namespace
 
 RenderDevice::RenderDevice(GlContext& context, Canvas& back)
@@ -75,8 +84,12 @@ bool RenderDevice::init(Canvas* sharedFront) {
     stagesInUse_ = units_;
     maxTextureSize_ = std::max(size, 64);
     s3tc_ = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
-    anisotropic_ = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
-                   epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+    // A software rasteriser offers anisotropic filtering at about three times the cost of a whole
+    // frame, so there the device is one without it (as a card lacking the capability): filters
+    // asking for it get trilinear filtering.
+    anisotropic_ = !softwareRasteriser() &&
+                   (epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                    epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic"));
     if (anisotropic_) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy_);
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glGenBuffers(1, &ubo_);

@@ -1,0 +1,44 @@
+// Matches of computer players on every rule variant and scene, several seeds
+// each, played to the result table and checked against the rules.
+#include "demo/demo_support.hpp"
+
+namespace kamiro::test {
+namespace {
+
+struct SweepCase {
+    int variant, scene, seed;
+};
+
+void PrintTo(const SweepCase& c, std::ostream* os) {
+    *os << "variant " << c.variant << ", scene " << c.scene << ", seed " << c.seed;
+}
+
+class DemoSweep : public testing::TestWithParam<SweepCase> {};
+
+TEST_P(DemoSweep, PlaysToTheResultTable) {
+    const SweepCase& c = GetParam();
+    // Few target marbles keep a match short; variant 3 always plays with 12.
+    const int marbles = c.variant == 3 ? 12 : 4;
+    const int players = 2 + c.seed % 3;
+    DemoFolder folder(DemoFolder::Settings{{"RandomBalls", "4"}});
+    const DemoRun run = runDemo(folder, "--seed " + std::to_string(c.seed) + " --variant " + std::to_string(c.variant) +
+                                            " --scene " + std::to_string(c.scene) + " --players " + std::to_string(players) +
+                                            " --max-frames 200000");
+    expectWholeMatch(run, {c.variant, c.scene, c.seed, players, marbles});
+}
+
+std::vector<SweepCase> sweep() {
+    std::vector<SweepCase> cases;
+    for (int variant = 1; variant <= 3; ++variant)
+        for (int scene = 1; scene <= 4; ++scene)
+            for (int seed : {scene * 10 + variant, scene * 10 + variant + 4}) cases.push_back({variant, scene, seed});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, DemoSweep, testing::ValuesIn(sweep()), [](const auto& info) {
+    return "variant" + std::to_string(info.param.variant) + "_scene" + std::to_string(info.param.scene) + "_seed" +
+           std::to_string(info.param.seed);
+});
+
+}  // namespace
+}  // namespace kamiro::test
