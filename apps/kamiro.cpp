@@ -2,7 +2,7 @@
 //
 //   kamiro [--data DIR] [--demo [--seed N] [--variant 1|2|3] [--scene S]
 //           [--players 2..4] [--max-frames F] [--fast] [--shots DIR]
-//           [--trace] [--profile]]
+//           [--trace] [--profile] [--draw-every N]]
 //
 // It runs in its data folder: DIR, or else the "data" folder beside the
 // program when it has one. Without a display it draws offscreen; a demo reads

@@ -55,7 +55,8 @@ std::vector<SceneSpec> make() {
     all.push_back(beach);
 
     SceneSpec yard = named(3, "courtyard", "Courtyard", Style::Courtyard);
-    yard.friction = 0.99f;
+    // The computer players' power table fits floors of 0.98 to 0.985: slicker ones make them overshoot every ring.
+    yard.friction = 0.985f;
     yard.circle = {0, 120};
     yard.ambient = {72, 78, 116};
     yard.terrainTexture = "tiles.jpg";

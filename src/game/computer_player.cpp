@@ -230,6 +230,15 @@ Aim aimIntoRing(const tplayerball& p, float px, float h, float pz) {
             balllist.insert(at, t);
         }
     const int n = static_cast<int>(balllist.size());
+    // Pushing from behind can stall for good (a marble in a corner is never
+    // between a player and the ring): after three rounds without a win the
+    // computer strikes the cheapest marble head on, to get it out.
+    if (n > 0 && s.turnssincewin >= 3 * s.maxplayers) {
+        const tcircle& c = *balllist.front().target;
+        s.found_ball = 1;
+        if (s.tpivot) ScaleEntity(s.tpivot, 1, 40, 1);
+        return {c.x - c.radius, c.z - c.radius};
+    }
     s.found_ball = 0;
     int tries = 0;
     int k = 0;

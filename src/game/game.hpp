@@ -121,6 +121,7 @@ struct Game {
         int score = 0;  // the shooter's, after the turn
     };
     std::vector<Turn> turnlog;
+    int turnssincewin = 0;  // turns ended since a target marble last left the field
     long long frames = 0;
 
     // ---- the in-match display ----

@@ -100,6 +100,33 @@ void advanceEffects() {
     if (currentScene().lens && s.lensf) updatelensflares(s.lensf);
 }
 
+void saveDemoShot() {
+    if (options.shots.empty() || g().frames % 45 != 0 || g().frames == lastShotFrame) return;
+    lastShotFrame = g().frames;
+    SaveBuffer(FrontBuffer(), options.shots + "/frame" + std::to_string(g().frames) + ".bmp");
+}
+
+// RenderWorld, the display and Flip, then the frame is counted. A demo may
+// draw only every so many frames (the rules step every one); frames that
+// keep a screenshot are always drawn.
+void drawFrame() {
+    Game& s = g();
+    FrameProfile& profile = frameProfile();
+    const long long next = s.frames + 1;
+    const bool shot = !options.shots.empty() && next % 45 == 0;
+    if (next % options.drawEvery == 0 || shot) {
+        profile.begin(FramePhase::RenderWorld);
+        RenderWorld();
+        profile.begin(FramePhase::Display);
+        ingamegui();
+        profile.begin(FramePhase::Flip);
+        Flip();
+    }
+    profile.begin(FramePhase::Step);
+    s.frames = next;
+    saveDemoShot();
+}
+
 // One frame of the world without a turn in it: what the animations between
 // frames (the ring marker's flight, the order's camera) draw with.
 void worldFrame() {
@@ -113,9 +140,7 @@ void worldFrame() {
     if (s.skybox) PositionEntity(s.skybox, EntityX(s.camera) + 500, EntityY(s.camera) + 100, EntityZ(s.camera) + 500);
     if (currentScene().lens && s.lensf) updatelensflares(s.lensf);
     UpdateWorld(1);
-    RenderWorld();
-    ingamegui();
-    Flip();
+    drawFrame();
 }
 
 // What keeps running under a fade out.
@@ -205,7 +230,14 @@ void debugFrame() {
     Game& s = g();
     if (options.trace && s.frames % 50 == 0) {
         tplayerball& c = current();
-        std::fprintf(stderr, "f%lld first%d cur%d st%d ht%d cs%d v%.2f,%.2f pos%.0f,%.0f yaw%.1f goal%.1f term%d nmb%d\n", s.frames, s.getfirst, s.curplayer, c.state, c.hastarget, s.camstopped, c.vx, c.vz, EntityX(c.pivot), EntityZ(c.pivot), EntityYaw(c.aim, 1), s.yaw, s.terminoujogada, s.nomoreballs);
+        std::fprintf(stderr, "f%lld first%d cur%d st%d ht%d cs%d v%.2f,%.2f pos%.0f,%.0f yaw%.1f goal%.1f term%d nmb%d", s.frames, s.getfirst, s.curplayer, c.state, c.hastarget, s.camstopped, c.vx, c.vz, EntityX(c.pivot), EntityZ(c.pivot), EntityYaw(c.aim, 1), s.yaw, s.terminoujogada, s.nomoreballs);
+        int left = 0;
+        for (const auto& t : s.circles) left += t->inplay;
+        // The last few target marbles, where they are.
+        if (left <= 3)
+            for (const auto& t : s.circles)
+                if (t->inplay) std::fprintf(stderr, " target%.0f,%.0f", t->x, t->z);
+        std::fprintf(stderr, "\n");
     }
 }
 
@@ -218,11 +250,6 @@ void applyOrder() {
     for (int i = 1; i <= s.maxplayers; ++i) s.players[static_cast<std::size_t>(i)] = s.placar[static_cast<std::size_t>(i)];
 }
 
-void saveDemoShot() {
-    if (options.shots.empty() || g().frames % 45 != 0 || g().frames == lastShotFrame) return;
-    lastShotFrame = g().frames;
-    SaveBuffer(FrontBuffer(), options.shots + "/frame" + std::to_string(g().frames) + ".bmp");
-}
 
 void showinitorder(int measure) {
     Game& s = g();
@@ -238,11 +265,7 @@ void showinitorder(int measure) {
             if (measure == 1 && p.state != -1)
                 p.score = nearest(finddistance(EntityX(p.pivot), EntityZ(p.pivot), scene.circlepos.x, scene.circlepos.z));
         }
-        RenderWorld();
-        ingamegui();
-        Flip();
-        ++s.frames;
-        saveDemoShot();
+        drawFrame();
         if (s.gameover) break;
     }
     if (s.gameover) return;
@@ -297,21 +320,14 @@ void getplayerorder() {
         }
         if (s.skybox) PositionEntity(s.skybox, EntityX(s.camera) + 500, EntityY(s.camera) + 100, EntityZ(s.camera) + 500);
         if (scene.lens && s.lensf) updatelensflares(s.lensf);
-        profile.begin(FramePhase::RenderWorld);
-        RenderWorld();
-        profile.begin(FramePhase::Display);
-        ingamegui();
-        profile.begin(FramePhase::Flip);
-        Flip();
+        drawFrame();
         profile.begin(FramePhase::UpdateWorld);
         UpdateWorld(static_cast<float>(MilliSecs() - s.frametime) * 0.035f);
         profile.endFrame();
-        ++s.frames;
         if (slot(1).state == 3 && slot(s.maxplayers).state == 3) break;
         if (!options.demo && (KeyHit(1) || MouseDown(2)) && gamepaused() == 1) s.gameover = 1;
         s.terminoujogada = 1;
         debugFrame();
-        saveDemoShot();
         if (options.maxFrames && s.frames >= options.maxFrames) s.gameover = 1;
     }
     s.getfirst = 0;
@@ -379,6 +395,7 @@ void matchSetup() {
     s.nomoreballs = 0;
     s.getfirst = 0;
     s.turnlog.clear();
+    s.turnssincewin = 0;
 }
 
 std::string jsonText(const std::string& text) {
@@ -430,16 +447,20 @@ bool shotRolling() {
     return false;
 }
 
+// One frame while the next scene loads: its name-less notice on black.
+void showLoading() {
+    Game& s = g();
+    Cls();
+    if (s.pmsg.size() > 5) centertext(GraphicsHeight() / 2, s.pmsg[5]);
+    Flip();
+}
+
 // A demo shows the result table for two seconds, the match standing still.
 void showDemoResult() {
     Game& s = g();
     for (int frame = 0; frame < 90; ++frame) {
         WaitTimer(s.frametimer);
-        RenderWorld();
-        ingamegui();
-        Flip();
-        ++s.frames;
-        saveDemoShot();
+        drawFrame();
     }
 }
 
@@ -466,6 +487,17 @@ void frame() {
     } else {
         s.gameended = 0;
     }
+    if (tplayerball& left = current(); left.disconnected) {
+        // A player whose machine left is skipped.
+        if (left.state == -1) {
+            RotateEntity(left.mesh, 0, 0, 0);
+            RotateEntity(left.aim, 0, 0, 0);
+            showPlayer(left);
+        }
+        left.state = 3;
+        if (left.local) s.gameover = 1;
+        s.curplayer = s.curplayer % s.maxplayers + 1;
+    }
     tplayerball& cur = current();
     if ((cur.disconnected == 0 && cur.state == 3) || cur.state == -1) {
         if (cur.state == -1) enterField(cur);
@@ -479,16 +511,8 @@ void frame() {
     updatecirclephysics();
     if (s.nomoreballs == 0) rendercircles();
     advanceEffects();
-    profile.begin(FramePhase::RenderWorld);
-    RenderWorld();
-    profile.begin(FramePhase::Display);
-    ingamegui();
-    profile.begin(FramePhase::Flip);
-    Flip();
-    profile.begin(FramePhase::Step);
-    ++s.frames;
+    drawFrame();
     debugFrame();
-    saveDemoShot();
     s.frametime = MilliSecs() - s.frametime;
     profile.begin(FramePhase::UpdateWorld);
     UpdateWorld(static_cast<float>(s.frametime) * 0.035f);
@@ -509,6 +533,47 @@ void frame() {
         s.gameover = 1;
     }
     if (options.maxFrames && s.frames >= options.maxFrames) s.gameover = 1;
+}
+
+// The result table was clicked: the next scene, same players, same order.
+void nextScene() {
+    Game& s = g();
+    fadeout(s.camera, 2.0f, 0, 0, 0, 10.0f, 1);
+    FlushKeys();
+    FlushMouse();
+    while (MouseDown(1)) UpdateWorld(0);
+    for (int i = 1; i <= kMaxPlayers; ++i) slot(i).score = 0;
+    if (s.gamemode == 2) releasecircles();
+    releaselevel();
+    s.showfirst = 0;
+    s.nomoreballs = 0;
+    s.curstage = s.curstage % std::max(1, s.config.scenecount) + 1;
+    HideEntity(s.arrowspr);
+    if (s.powerbar) HideEntity(s.powerbar);
+    showLoading();
+    initlevel();
+    loadconfig();
+    s.circles.clear();
+    setupotherballs();
+    randomizeballs();
+    scanWater();
+    resetPlayers(kMaxPlayers);
+    for (auto& c : s.circles)
+        if (c->inplay) ShowEntity(c->mesh);
+    const tscene& scene = currentScene();
+    for (int i = 1; i <= kMaxPlayers; ++i) {
+        tplayerball& p = slot(i);
+        if (i != s.curplayer) hidePlayer(p);
+        PositionEntity(p.pivot, scene.startpos.x, EntityY(p.pivot), scene.startpos.z);
+    }
+    if (s.gamemode != 3 && s.marca_no_chao2) HideEntity(s.marca_no_chao2);
+    if (s.gamemode == 2) createcircles();
+    for (int i = 1; i <= kMaxPlayers; ++i) slot(i).ai = s.isai[static_cast<std::size_t>(i)];
+    s.gameended = 0;
+    s.nomoreballs = 0;
+    s.showfirst = 0;
+    s.showtecos = 1;
+    s.turnssincewin = 0;
 }
 
 void matchEnd() {
@@ -637,6 +702,7 @@ MatchOptions parseMatchOptions(const std::string& commandLine) {
         }
         else if (w == "--trace") o.trace = true;
         else if (w == "--profile") o.profile = true;
+        else if (w == "--draw-every") o.drawEvery = static_cast<int>(number(i, 1, 1000));
     }
     return o;
 }
@@ -762,21 +828,7 @@ void gamemain() {
     matchSetup();
     while (!s.gameover) {
         frame();
-        if (!options.demo && s.gameended && MouseDown(1)) {
-            // The next scene.
-            fadeout(s.camera, 2.0f, 0, 0, 0, 10.0f, 1);
-            FlushKeys();
-            while (MouseDown(1)) UpdateWorld(0);
-            for (int i = 1; i <= kMaxPlayers; ++i) slot(i).score = 0;
-            if (s.gamemode == 2) releasecircles();
-            releaselevel();
-            s.showfirst = 0;
-            s.nomoreballs = 0;
-            s.curstage = s.curstage % std::max(1, s.config.scenecount) + 1;
-            matchSetup();
-            for (int i = 1; i <= kMaxPlayers; ++i) slot(i).ai = s.isai[static_cast<std::size_t>(i)];
-            s.showtecos = 1;
-        }
+        if (!options.demo && s.gameended && MouseDown(1)) nextScene();
     }
     if (options.demo) reportDemo();
     frameProfile().print(stderr);

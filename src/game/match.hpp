@@ -16,11 +16,12 @@ struct MatchOptions {
     std::string shots;      // a folder for a BMP of the front buffer every 45th frame
     bool trace = false;     // a line on the error stream every 50 frames: who plays, in what state
     bool profile = false;   // the mean and worst time of each part of a match frame, at the end
+    int drawEvery = 1;      // draw one frame in this many (the rules step every frame)
     std::string error;      // the first bad option, for the user; empty when all are good
 };
 
 // The options of a command line: --demo --seed N --variant V --scene S
-// --players P --max-frames F --fast --shots DIR --trace --profile.
+// --players P --max-frames F --fast --shots DIR --trace --profile --draw-every N.
 MatchOptions parseMatchOptions(const std::string& commandLine);
 
 // The game's main routine.

@@ -165,6 +165,7 @@ void endTurn(tplayerball& p) {
     }
     // The score logged includes the ring reached as the turn ended.
     s.turnlog.push_back({p.name, hits, p.score});
+    ++s.turnssincewin;
 }
 
 void stateRolling(tplayerball& p, float startX, float startZ) {
@@ -452,6 +453,7 @@ void leavefield(tcircle& c) {
     s.terminoujogada = 0;
     FreeEntity(piece);
     EntityType(c.mesh, kTypeTargetGone);
+    s.turnssincewin = 0;
     c.inplay = 0;
     c.hit = 0;
     for (int m : {c.mesh, c.meshmid, c.meshlow, c.shadow}) HideEntity(m);
@@ -489,6 +491,13 @@ void updatecirclephysics() {
                     nz = CollisionNZ(c.mesh, last);
                     PositionEntity(c.mesh, c.x - c.radius, c.y - c.radius, c.z - c.radius);
                     UpdateWorld(0);
+                }
+                if (EntityCollided(c.mesh, kTypeScene)) {
+                    // Backing off gave up (the marble was pushed through the wall by others):
+                    // it stands where the wall stopped its mesh, the last free place.
+                    c.x = EntityX(c.mesh) + c.radius;
+                    c.z = EntityZ(c.mesh) + c.radius;
+                    ResetEntity(c.mesh);
                 }
                 playsoundcolscene(sceneStrength(c.vx, c.vz));
                 const float d = c.vx * nx + c.vz * nz;

@@ -104,9 +104,9 @@ inline void expectWholeMatch(const DemoRun& run, const MatchShape& m) {
     EXPECT_EQ(r["seed"], m.seed);
     EXPECT_EQ(r["variant"], m.variant);
     EXPECT_EQ(r["scene"], m.scene);
-    EXPECT_EQ(r["marbles_left"], 0) << "the match did not end: " << r.dump();
+    EXPECT_EQ(r["marbles_left"], 0) << "the match did not end: " << r["frames"] << " frames, final " << r["final"].dump();
     const auto& final = r["final"];
-    ASSERT_EQ(final.size(), static_cast<std::size_t>(m.players)) << r.dump();
+    ASSERT_EQ(final.size(), static_cast<std::size_t>(m.players)) << final.dump();
     std::map<std::string, int> finalScore;
     int total = 0;
     for (std::size_t i = 0; i < final.size(); ++i) {
@@ -119,7 +119,7 @@ inline void expectWholeMatch(const DemoRun& run, const MatchShape& m) {
     EXPECT_EQ(finalScore.size(), final.size()) << "a name twice: " << final.dump();
 
     const auto& turns = r["turns"];
-    ASSERT_FALSE(turns.empty()) << r.dump();
+    ASSERT_FALSE(turns.empty());
     std::map<std::string, int> score;
     int hits = 0;
     for (std::size_t i = 0; i < turns.size(); ++i) {

@@ -11,9 +11,12 @@ TEST(Demo, OneSeedPlaysOneMatch) {
     expectWholeMatch(first, {1, 1, 11, 3, 3});
     const DemoRun second = runDemo(folder, "--seed 11 --players 3");
     EXPECT_EQ(first.out, second.out);
-    // The window's size is not part of the rules.
+    // Neither the window's size nor how many frames are drawn is part of the rules.
     DemoFolder larger(DemoFolder::Settings{{"RandomBalls", "3"}, {"Width", "400"}, {"Height", "300"}});
     EXPECT_EQ(runDemo(larger, "--seed 11 --players 3").out, first.out);
+    EXPECT_EQ(runDemo(folder, "--seed 11 --players 3 --draw-every 7").out, first.out);
+    // Another seed, another match.
+    EXPECT_NE(runDemo(folder, "--seed 12 --players 3").report["turns"], first.report["turns"]);
 }
 
 TEST(Demo, ShotsEvery45thFrameAndAFrameLimit) {
@@ -51,6 +54,7 @@ TEST(Demo, BadOptionsAreRefusedWithAReason) {
                           Case{"--variant two", "--variant takes a whole number from 1 to 3, not two"},
                           Case{"--seed 12x", "--seed takes a whole number from 0 to 2147483647, not 12x"},
                           Case{"--max-frames 0", "--max-frames takes a whole number"},
+                          Case{"--draw-every 0", "--draw-every takes a whole number from 1 to 1000, not 0"},
                           Case{"--scene", "--scene needs a value"},
                           Case{"--shots", "--shots needs a folder"}}) {
         const DemoRun run = runDemo(folder, c.args, 60);

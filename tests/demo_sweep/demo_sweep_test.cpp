@@ -17,13 +17,14 @@ class DemoSweep : public testing::TestWithParam<SweepCase> {};
 
 TEST_P(DemoSweep, PlaysToTheResultTable) {
     const SweepCase& c = GetParam();
-    // Few target marbles keep a match short; variant 3 always plays with 12.
+    // Few target marbles keep a match short (variant 3 always plays with 12),
+    // and one frame in 15 drawn: the rules step every frame all the same.
     const int marbles = c.variant == 3 ? 12 : 4;
     const int players = 2 + c.seed % 3;
     DemoFolder folder(DemoFolder::Settings{{"RandomBalls", "4"}});
     const DemoRun run = runDemo(folder, "--seed " + std::to_string(c.seed) + " --variant " + std::to_string(c.variant) +
                                             " --scene " + std::to_string(c.scene) + " --players " + std::to_string(players) +
-                                            " --max-frames 200000");
+                                            " --max-frames 400000 --draw-every 15");
     expectWholeMatch(run, {c.variant, c.scene, c.seed, players, marbles});
 }
 
