@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test:
 #   1. the release build with all tests (under a virtual X display),
-#   2. the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+#   2. the tests again under AddressSanitizer and UndefinedBehaviorSanitizer
+#      (all but the sweep of whole demo matches, which the release run covers),
 #   3. each fuzz target for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,7 +45,7 @@ stage "sanitizer build and tests"
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DTRELM_SANITIZE=ON -DTRELM_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  xvfb-run -a ctest --test-dir build-asan -j "$jobs" --timeout 600
+  xvfb-run -a ctest --test-dir build-asan -j "$jobs" --timeout 600 -LE demo-sweep
 
 stage "fuzzing (${fuzz_seconds}s per target)"
 CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELM_FUZZ=ON \

@@ -253,6 +253,7 @@ void applyOrder() {
 
 void showinitorder(int measure) {
     Game& s = g();
+    if (s.gameover) return;
     while (pressedToGoOn() || KeyDown(1)) UpdateWorld(0);
     const tscene& scene = currentScene();
     // A demo looks at the table for two seconds instead of waiting for a click.
