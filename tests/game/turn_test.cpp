@@ -197,5 +197,31 @@ TEST(Turn, Variant3KeepsTheTurnAfterAWinAndOtherwisePassesIt) {
     if (!ran) GTEST_SKIP() << "no display";
 }
 
+TEST(Turn, RingsGoOneTwoThreeTwoOneAndTheLastMakesAPapao) {
+    const bool ran = inEffectsScene([] {
+        setUpField(2);
+        tscene& scene = game().scenes[1];
+        scene.circles = {tvector{}, tvector{-400, 0, 250}, tvector{400, 0, 250}, tvector{0, 0, -320}};
+        tplayerball& p = player(1);
+        const int order[] = {1, 2, 3, 2, 1};
+        for (int step = 0; step < 5; ++step) {
+            const tvector& ring = scene.circles[static_cast<std::size_t>(order[step])];
+            // Just outside the ring first: 160 away does not count.
+            trelm::PositionEntity(p.pivot, ring.x + 160, 22, ring.z);
+            ringcheck(p);
+            EXPECT_EQ(p.nextring, step + 1);
+            trelm::PositionEntity(p.pivot, ring.x + 159, 22, ring.z);
+            ringcheck(p);
+            EXPECT_EQ(p.nextring, step + 2);
+            EXPECT_EQ(p.score, step + 1);
+            EXPECT_EQ(p.papao, step == 4 ? 1 : 0) << "after ring " << step + 1;
+        }
+        ringcheck(p);
+        EXPECT_EQ(p.nextring, 6) << "a papao has no ring left";
+        EXPECT_EQ(p.score, 5);
+    });
+    if (!ran) GTEST_SKIP() << "no display";
+}
+
 }  // namespace
 }  // namespace kamiro
