@@ -4,9 +4,10 @@
 //           [--players 2..4] [--max-frames F] [--fast] [--shots DIR]
 //           [--trace] [--profile] [--draw-every N]]
 //
-// It runs in its data folder: DIR, or else the "data" folder beside the
-// program when it has one. Without a display it draws offscreen; a demo reads
-// the fixed-step clock, so one seed plays one match.
+// It runs in its data folder: DIR, the "data" folder beside the program, or
+// the installed one (share/kamiro-vesta/data), where the player's settings and
+// screenshots go to the XDG folders. Without a display it draws offscreen; a
+// demo reads the fixed-step clock, so one seed plays one match.
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "kamiro_folders.hpp"
 #include "match.hpp"
 #include "trelm/program.hpp"
 
@@ -44,17 +46,17 @@ int main(int argc, char** argv) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!(display && *display) && !(wayland && *wayland)) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (dataFolder) {
-        if (::chdir(dataFolder) != 0) {
-            std::fprintf(stderr, "kamiro: no data folder %s\n", dataFolder);
-            return 1;
-        }
-    } else {
-        std::error_code error;
-        const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", error);
-        const std::filesystem::path data = self.parent_path() / "data";
-        if (!error && std::filesystem::is_directory(data) && ::chdir(data.c_str()) != 0) return 1;
+    std::string error;
+    const std::optional<kamiro::Placement> place = kamiro::placeGame(dataFolder, error);
+    if (!place) {
+        std::fprintf(stderr, "kamiro: %s\n", error.c_str());
+        return 1;
     }
+    if (::chdir(place->data.c_str()) != 0) {
+        std::fprintf(stderr, "kamiro: cannot enter %s\n", place->data.c_str());
+        return 1;
+    }
+    kamiro::setGameFolders(place->user);
     trelm::ProgramOptions options;
     if (demo) options.clock = fast ? trelm::ProgramClock::FixedStepNoWaits : trelm::ProgramClock::FixedStep;
     return trelm::runProgram(kamiro::gamemain, commandLine, options);

@@ -11,6 +11,7 @@ void makeTexts(DataFolder& out);            // lang.ini
 void makeMarbleTextures(DataFolder& out);   // tex001.jpg ...
 void makeEffectTextures(DataFolder& out);   // spheremap, shadow, flares, lens, marks, flame
 void makeInterfaceTextures(DataFolder& out);  // menu bars, frames, arrows, pointer, backgrounds, icon
+void makeDesktopIcons(DataFolder& out);       // the desktop's icons, in the hicolor theme's layout
 void makeFonts(DataFolder& out);            // menufont.png, txtGame, txtGame2, txtsmall
 void makeSounds(DataFolder& out);           // sounds/
 void makeMusic(DataFolder& out);            // music/

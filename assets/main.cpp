@@ -1,6 +1,6 @@
-// trelm-assets FOLDER [SOURCE]: makes the game's whole data folder in
-// FOLDER, and with SOURCE also the C++ file of the data the game keeps in its
-// program (the logo's texture as DATA).
+// trelm-assets FOLDER [SOURCE [ICONS]]: makes the game's whole data folder in
+// FOLDER, with SOURCE also the C++ file of the data the game keeps in its
+// program (the logo's texture as DATA), and with ICONS the desktop's icons.
 #include <cstdio>
 #include <fstream>
 
@@ -9,8 +9,8 @@
 #include "generators.hpp"
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: trelm-assets FOLDER [SOURCE]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: trelm-assets FOLDER [SOURCE [ICONS]]\n");
         return 2;
     }
     assets::DataFolder out(argv[1]);
@@ -24,7 +24,11 @@ int main(int argc, char** argv) {
     assets::makeSounds(out);
     assets::makeMusic(out);
     assets::makeModels(out);
-    if (argc == 3) {
+    if (argc == 4) {
+        assets::DataFolder icons(argv[3]);
+        assets::makeDesktopIcons(icons);
+    }
+    if (argc >= 3) {
         std::ofstream source(argv[2], std::ios::binary | std::ios::trunc);
         source << assets::logoTextureSource();
         if (!source) assets::fail(std::string("cannot write ") + argv[2]);

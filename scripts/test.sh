@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test:
 #   1. the release build with all tests (under a virtual X display),
-#   2. the tests again under AddressSanitizer and UndefinedBehaviorSanitizer
+#   2. the Debian package, made and checked (scripts/package_test.sh),
+#   3. the tests again under AddressSanitizer and UndefinedBehaviorSanitizer
 #      (all but the sweep of whole demo matches, which the release run covers),
-#   3. each fuzz target for a short while.
+#   4. each fuzz target for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -40,6 +41,9 @@ stage "release build and tests"
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 xvfb-run -a ctest --test-dir build -j "$jobs" --timeout 300
+
+stage "package"
+bash scripts/package_test.sh build
 
 stage "sanitizer build and tests"
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DTRELM_SANITIZE=ON -DTRELM_BENCH=OFF

@@ -133,9 +133,19 @@ Picture pointer() {
     return p;
 }
 
+const MarbleLook kIconMarble{{0.10, 0.25, 0.70, 1}, {1.0, 0.78, 0.2, 1}, 7, 0};
+
 Picture icon() {
     Picture p(32, 32, {0.05, 0.1, 0.3, 0});
-    paintMarble(p, 16, 16, 14.5, {{0.10, 0.25, 0.70, 1}, {1.0, 0.78, 0.2, 1}, 7, 0}, false);  // an icon is opaque
+    paintMarble(p, 16, 16, 14.5, kIconMarble, false);  // an icon is opaque
+    return p;
+}
+
+// The desktop's icon: the same marble on a clear ground, with its shadow.
+Picture desktopIcon(int size) {
+    Picture p(size, size, {0, 0, 0, 0});
+    const double c = size / 2.0;
+    paintMarble(p, c, c, size * 0.44, kIconMarble, true);
     return p;
 }
 
@@ -150,6 +160,13 @@ void makeInterfaceTextures(DataFolder& out) {
     save(out, "mouse.tga", pointer(), PictureFile::Tga);
     save(out, "mirk.ico", icon(), PictureFile::Ico);
     makeMenuBackgrounds(out);
+}
+
+void makeDesktopIcons(DataFolder& out) {
+    for (int size : {48, 64, 128, 256}) {
+        const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+        save(out, folder + "/apps/kamiro-vesta.png", desktopIcon(size), PictureFile::PngWithAlpha);
+    }
 }
 
 }  // namespace assets

@@ -54,7 +54,8 @@ struct Game {
     std::string tecomsg;
     int showmousemessage = 1;
     int anistropicallowed = 1;
-    std::string inipath, appdir;
+    std::string inipath, appdir;  // the settings' folder; the data folder (both end with a separator)
+    std::string shotsdir;         // where screenshots go
     int detaillevel = 0;
     int soundoff = 0;
     int hwnd = 0;

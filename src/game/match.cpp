@@ -35,6 +35,7 @@ using namespace trelm;
 namespace {
 
 MatchOptions options;
+GameFolders userFolders;
 long long lastShotFrame = -1;
 
 Game& g() { return game(); }
@@ -592,7 +593,9 @@ void startup() {
     Game& s = g();
     logoTextureData().restore();
     loadGameLibraries();
-    s.inipath = s.appdir = CurrentDir();
+    s.appdir = CurrentDir();
+    s.inipath = userFolders.settings.empty() ? s.appdir : userFolders.settings;
+    s.shotsdir = userFolders.shots.empty() ? s.appdir + "shots\\" : userFolders.shots;
     loadconfig();
     if (options.variant) s.config.gamemode = s.gamemode = options.variant;
     loadscenes();
@@ -814,6 +817,8 @@ void turnplayer(int playerIndex) {
 }
 
 void cleanup() { ClearWorld(1, 1, 1); }
+
+void setGameFolders(const GameFolders& folders) { userFolders = folders; }
 
 void gamemain() {
     options = parseMatchOptions(CommandLine());

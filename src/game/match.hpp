@@ -24,6 +24,14 @@ struct MatchOptions {
 // --players P --max-frames F --fast --shots DIR --trace --profile --draw-every N.
 MatchOptions parseMatchOptions(const std::string& commandLine);
 
+// Where the player's files go when not in the data folder (an installed
+// game): each ends with a separator; empty keeps them in the data folder.
+struct GameFolders {
+    std::string settings;  // mirk.ini
+    std::string shots;     // screenshots
+};
+void setGameFolders(const GameFolders& folders);
+
 // The game's main routine.
 void gamemain();
 

@@ -12,7 +12,7 @@ namespace kamiro {
 namespace {
 
 std::string settingsPath() { return game().inipath + kSettingsFile; }
-std::string languagePath() { return game().inipath + kLanguageFile; }
+std::string languagePath() { return game().appdir + kLanguageFile; }
 
 std::string general(const std::string& key) { return readfromini(settingsPath(), "General", key); }
 std::string player(const std::string& key) { return readfromini(settingsPath(), "Player", key); }
@@ -268,6 +268,6 @@ void loadballtextures() {
     }
 }
 
-std::string inGameFolder(const std::string& file) { return game().inipath + file; }
+std::string inGameFolder(const std::string& file) { return game().appdir + file; }
 
 }  // namespace kamiro

@@ -275,7 +275,7 @@ TEST(BitmapFontDrawing, CellsAreDrawnMaskedCentredAndOnlyForCodesTheFontHas) {
     GameFolder folder;
     trelm::test::withScene(200, 150, [&] {
         game() = Game{};
-        game().inipath = folder.path();
+        game().inipath = game().appdir = folder.path();
         writeTestFont(folder);
         const int shortFont = loadbmpfont("short", 0, 1);
         const int longFont = loadbmpfont("long", 0, 1);
@@ -319,7 +319,7 @@ TEST(BitmapFontDrawing, AScaledFontKeepsItsCellsInProportion) {
     GameFolder folder;
     trelm::test::withScene(200, 150, [&] {
         game() = Game{};
-        game().inipath = folder.path();
+        game().inipath = game().appdir = folder.path();
         writeTestFont(folder);
         const int font = loadbmpfont("long", 0, 2);
         ASSERT_NE(font, 0);
@@ -355,7 +355,7 @@ TEST(InGameGui, CornersConsoleHitsAndTablesOverThePlainScene) {
     trelm::test::withScene(640, 480, [&] {
         game() = Game{};
         Game& g = game();
-        g.inipath = trelm::test::gameDataDir() + "/";
+        g.inipath = g.appdir = trelm::test::gameDataDir() + "/";
         consoleinit();
         g.gamefont = loadbmpfont("txtGame", 0, g.conscale);
         g.gamefont2 = loadbmpfont("txtGame2", 0, g.conscale);
@@ -492,7 +492,7 @@ TEST(InGameGui, AScreenshotIsTheNextNumber) {
     GameFolder folder;
     trelm::test::withScene(160, 120, [&] {
         game() = Game{};
-        game().inipath = folder.path();
+        game().inipath = game().appdir = folder.path();
         getlastshot();
         game().lastshot = 4;
         screenshot();

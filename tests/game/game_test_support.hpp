@@ -44,7 +44,7 @@ inline void inGame(const GameFolder& folder, const std::function<void()>& body) 
     static std::function<void()> pending;
     pending = [&] {
         game() = Game{};
-        game().inipath = folder.path();
+        game().inipath = game().appdir = folder.path();
         loadGameLibraries();
         body();
     };

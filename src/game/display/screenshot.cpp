@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kFolder = 2;
 
-std::string shotsFolder() { return inGameFolder("shots\\"); }
+std::string shotsFolder() { return game().shotsdir.empty() ? inGameFolder("shots\\") : game().shotsdir; }
 
 }  // namespace
 
