@@ -26,6 +26,7 @@
 #include "rules.hpp"
 #include "scene_setup.hpp"
 #include "settings.hpp"
+#include "tutorial.hpp"
 #include "trelm/commands.hpp"
 
 namespace kamiro {
@@ -347,6 +348,8 @@ void matchSetup() {
     for (auto& c : s.circles)
         for (int e : {c->mesh, c->meshmid, c->meshlow, c->shadow})
             if (e) FreeEntity(e);
+    // The demo has nobody to read the rules to.
+    if (!options.demo && s.config.tutorial == 1) tutorial();
     s.circles.clear();
     setupotherballs();
     randomizeballs();
