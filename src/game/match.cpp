@@ -25,6 +25,7 @@
 #include "profile.hpp"
 #include "rules.hpp"
 #include "scene_setup.hpp"
+#include "screens/screens.hpp"
 #include "settings.hpp"
 #include "tutorial.hpp"
 #include "trelm/commands.hpp"
@@ -828,20 +829,28 @@ void gamemain() {
     frameProfile().enable(options.profile);
     startup();
     Game& s = g();
-    // Without the menus the program plays one match, or one scene after another.
-    RotateEntity(s.camera, 0, 0, 0);
-    PositionEntity(s.camera, 0, 0, 0);
-    s.gameover = 0;
-    HideEntity(s.arrowspr);
-    if (s.powerbar) HideEntity(s.powerbar);
-    matchSetup();
-    while (!s.gameover) {
-        frame();
-        if (!options.demo && s.gameended && MouseDown(1)) nextScene();
+    while (!s.exitgame) {
+        RotateEntity(s.camera, 0, 0, 0);
+        PositionEntity(s.camera, 0, 0, 0);
+        s.gameover = 0;
+        HideEntity(s.arrowspr);
+        if (s.powerbar) HideEntity(s.powerbar);
+        // A demo goes straight to its match, and ends with it.
+        if (!options.demo) {
+            gametitle();
+            if (s.exitgame) break;
+            CameraProjMode(s.camera, 1);
+        }
+        matchSetup();
+        while (!s.gameover) {
+            frame();
+            if (!options.demo && s.gameended && MouseDown(1)) nextScene();
+        }
+        if (options.demo) reportDemo();
+        frameProfile().print(stderr);
+        matchEnd();
+        if (options.demo) break;
     }
-    if (options.demo) reportDemo();
-    frameProfile().print(stderr);
-    matchEnd();
     programEnd();
 }
 

@@ -1,0 +1,90 @@
+// The menu toolkit: every menu item is a flat mesh placed just in front of the
+// camera each frame, so menus share the renderer with the spinning logo.
+//
+// Menu coordinates: x runs from 0 (left) to 2 (right), y from 0 (top) down to
+// 2 x height / width. Sizes given to create3dsprite and create3dimage are
+// fractions of the screen's width and height.
+#pragma once
+
+#include <list>
+#include <string>
+
+namespace kamiro {
+
+struct tmouse {
+    float x = 0, y = 0;  // pointer position in menu units
+    float size = 0;
+    int sprite = 0;
+    int texture = 0;
+};
+
+struct timage {
+    int id = 0;
+    float x = 0, y = 0, width = 0, height = 0;
+    int sprite = 0;
+    int texture = 0;
+    int visible = 0;  // placed each frame
+};
+
+struct ttext {
+    int id = 0;
+    std::string text;  // Windows-1252
+    float x = 0, y = 0, charwidth = 0, charheight = 0;  // already doubled
+    int mesh = 0;
+    int fonttexture = 0;
+    int enabled = 0;  // shown and clickable
+    int hovered = 0;
+    float textwidth = 0;
+    float lineheight = 0;
+};
+
+// The toolkit's state between initgui and freegui.
+struct Gui {
+    int resx = 0, resy = 0;
+    float screentop = 0, screenleft = -1, screenwidth = 2, screenheight = 0;
+    tmouse guimouse;
+    std::list<timage> images;
+    std::list<ttext> texts;
+    int imagecount = 0, textcount = 0;  // running ids
+    // The camera's pose when updategui ran: items are placed relative to it.
+    float camx = 0, camy = 0, camz = 0, campitch = 0, camyaw = 0, camroll = 0;
+    int menufont = 0;          // the atlas "menufont.png" the screens and message boxes write with
+    int msgbkg = 0, msginfo = 0;  // the non-modal message box (image id, text id)
+};
+
+Gui& gui();
+
+void initgui(float size);
+void setguimousetexture(const std::string& file, int flags);
+int create3dsprite(float w, float h);
+void put3dsprite(int entity, float x, float y);
+
+// Images and texts return their ids; the records stay valid until freed.
+int create3dimage(float x, float y, float w, float h, const std::string& file, int flags, int visible);
+// The image takes over `texture`: freeing the image frees it.
+int create3dimage2(float x, float y, float w, float h, int texture, int visible);
+void change3dimage(int id, const std::string& file, int flags);
+void free3dimage(int id);
+timage& image3d(int id);
+
+int create3dtext(float x, float y, float w, float h, const std::string& text, int fonttexture, int enabled);
+void change3dtext(int id, const std::string& text);
+void hide3dtext(int id);
+void show3dtext(int id);
+void free3dtext(int id);
+ttext& text3d(int id);
+
+// The atlas cell of a Windows-1252 character; false for characters the atlas
+// lacks (the blank included).
+bool menufontcell(unsigned char code, int& row, int& column);
+
+// Loads the atlas into gui().menufont (replacing the one before).
+void loadmenufont(int flags);
+
+// Once per menu frame: places the items, updates the pointer and the texts'
+// hover state; F12 takes a screenshot.
+void updategui();
+// Frees every item, the pointer and the atlas.
+void freegui();
+
+}  // namespace kamiro

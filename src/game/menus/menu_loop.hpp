@@ -1,0 +1,21 @@
+// One frame of a menu screen, the spinning logo, and reading a click.
+#pragma once
+
+namespace kamiro {
+
+// Paces, places the items, the logo and the pointer, and shows the frame.
+void menuframe();
+// Called at the start of every menu frame (tests drive the menus with it).
+using MenuFrameHook = void (*)();
+void setmenuframehook(MenuFrameHook hook);
+// The id of the enabled text under the pointer when mouse button 1 was hit
+// since the last call, else 0.
+int clickedtext();
+
+// The logo "logo.t3d" with its texture from the program's DATA.
+void loadmenulogo();
+void freemenulogo();
+// The logo's entity (0 when not loaded).
+int novulogo();
+
+}  // namespace kamiro

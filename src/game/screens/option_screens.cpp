@@ -1,0 +1,263 @@
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "game.hpp"
+#include "menu_screen.hpp"
+#include "menus/gui.hpp"
+#include "menus/message_box.hpp"
+#include "scene_setup.hpp"
+#include "screens.hpp"
+#include "settings.hpp"
+#include "trelm/commands.hpp"
+
+namespace kamiro {
+
+namespace {
+
+// "070%": ten times the volume, three digits.
+std::string volumeText(float volume) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%03d%%", static_cast<int>(volume * 10 + 0.5f));
+    return text;
+}
+
+std::string sceneName(int scene) { return pmsgtext(60 + scene); }
+std::string variantName(int variant) { return pmsgtext(variant == 2 ? 39 : variant == 3 ? 118 : 38); }
+std::string languageName(int language) { return pmsgtext(language >= 1 ? 146 + language : 146); }
+std::string onOff(int on) { return pmsgtext(on ? 82 : 83); }
+
+bool goesBack(int clicked, int back) {
+    if (clicked == back) menubacksound();
+    return clicked == back || clicked == MenuScreen::kEscape;
+}
+
+}  // namespace
+
+int selectlevel() {
+    ScreenName on("level");
+    Game& g = game();
+    if (g.curstage < 1 || g.curstage > g.config.scenecount) g.curstage = 1;
+    if (g.gamemode < 1 || g.gamemode > 3) g.gamemode = 1;
+    auto preview = [&] { return "scene" + std::to_string(g.curstage) + ".bmp"; };
+    MenuScreen s;
+    s.title(pmsgtext(35));
+    const int picture = s.image(0.1f, 0.61f, 0.5f, 0.34f, preview(), 1);
+    s.text(0.2f, 0.35f, pmsgtext(36));
+    const int scene = s.text(0.7f, 0.35f, sceneName(g.curstage));
+    s.text(0.2f, 0.47f, pmsgtext(37));
+    const int variant = s.text(0.7f, 0.47f, variantName(g.gamemode));
+    const int confirm = s.text(1.35f, 1.1f, pmsgtext(48));
+    const int back = s.text(1.35f, 1.25f, pmsgtext(10));
+    for (;;) {
+        const int c = s.frame();
+        if (c == scene || (c == 0 && s.clickedImage(picture))) {
+            menuclicksound();
+            g.curstage = g.curstage % std::max(1, g.config.scenecount) + 1;
+            s.relabel(scene, sceneName(g.curstage));
+            change3dimage(picture, preview(), 1);
+        } else if (c == variant) {
+            menuclicksound();
+            g.gamemode = g.gamemode % 3 + 1;
+            s.relabel(variant, variantName(g.gamemode));
+        } else if (c == confirm) {
+            menuclicksound();
+            saveconfig();
+            return 1;
+        } else if (goesBack(c, back)) {
+            return 0;
+        }
+    }
+}
+
+void setupaudio() {
+    ScreenName on("sound");
+    Game& g = game();
+    tconfig& c = g.config;
+    MenuScreen s;
+    s.title(pmsgtext(32));
+    s.text(0.2f, 0.5f, pmsgtext(33));
+    const int musicDown = s.text(0.9f, 0.5f, "<");
+    const int music = s.text(1.05f, 0.5f, volumeText(c.musicvol));
+    const int musicUp = s.text(1.3f, 0.5f, " >");
+    s.text(0.2f, 0.7f, pmsgtext(34));
+    const int soundDown = s.text(0.9f, 0.7f, "<");
+    const int sound = s.text(1.05f, 0.7f, volumeText(c.soundvol));
+    const int soundUp = s.text(1.3f, 0.7f, " >");
+    const int back = s.text(0.2f, 1.1f, pmsgtext(10));
+    for (;;) {
+        const int k = s.frame();
+        if (k == musicDown || k == musicUp) {
+            menuclicksound();
+            c.musicvol = std::clamp(c.musicvol + (k == musicUp ? 1.0f : -1.0f), 0.0f, 10.0f);
+            s.relabel(music, volumeText(c.musicvol));
+            if (g.chan) trelm::ChannelVolume(g.chan, c.musicvol / 10);
+        } else if (k == soundDown || k == soundUp) {
+            menuclicksound();
+            c.soundvol = std::clamp(c.soundvol + (k == soundUp ? 1.0f : -1.0f), 0.0f, 10.0f);
+            s.relabel(sound, volumeText(c.soundvol));
+            setsoundvol();
+        } else if (goesBack(k, back)) {
+            saveconfig();
+            return;
+        }
+    }
+}
+
+void setupgame() {
+    ScreenName on("game");
+    Game& g = game();
+    tconfig& c = g.config;
+    const int language = c.language;
+    MenuScreen s;
+    s.title(pmsgtext(27));
+    s.text(0.2f, 0.45f, pmsgtext(28));
+    const int contest = s.text(1.1f, 0.45f, pmsgtext(c.gamestart ? 31 : 30));
+    s.text(0.2f, 0.6f, pmsgtext(29));
+    const int marbles = s.text(1.1f, 0.6f, std::to_string(c.randomballs));
+    s.text(0.2f, 0.75f, pmsgtext(109));
+    const int lang = s.text(1.1f, 0.75f, languageName(c.language));
+    s.text(0.2f, 0.9f, pmsgtext(144));
+    const int tutor = s.text(1.1f, 0.9f, onOff(c.tutorial));
+    const int back = s.text(0.2f, 1.15f, pmsgtext(10));
+    for (;;) {
+        const int k = s.frame();
+        if (k == contest) {
+            c.gamestart = c.gamestart ? 0 : 1;
+            s.relabel(contest, pmsgtext(c.gamestart ? 31 : 30));
+        } else if (k == marbles) {
+            c.randomballs = c.randomballs == 15 ? 25 : c.randomballs == 25 ? 35 : c.randomballs == 35 ? 50 : 15;
+            s.relabel(marbles, std::to_string(c.randomballs));
+        } else if (k == lang) {
+            c.language = c.language >= 1 && c.language < c.langcount ? c.language + 1 : c.language >= c.langcount ? -1 : 1;
+            s.relabel(lang, languageName(c.language));
+        } else if (k == tutor) {
+            c.tutorial = c.tutorial ? 0 : 1;
+            s.relabel(tutor, onOff(c.tutorial));
+        } else if (goesBack(k, back)) {
+            break;
+        }
+        if (k > 0 && k != back) menuclicksound();
+    }
+    saveconfig();
+    // Another language relabels every menu from here on.
+    if (c.language != language) getlanguage();
+}
+
+namespace {
+
+struct Mode {
+    int width, height;
+};
+
+// The 4:3 and 5:4 sizes the 3D driver offers, each once, smallest first.
+std::vector<Mode> videomodes() {
+    std::vector<Mode> modes;
+    for (int i = 1; i <= trelm::CountGfxModes3D(); ++i) {
+        const int w = trelm::GfxModeWidth(i), h = trelm::GfxModeHeight(i);
+        if (h <= 0) continue;
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%f", static_cast<double>(w) / h);
+        const std::string r = ratio;
+        if (r.rfind("1.33", 0) != 0 && r.rfind("1.25", 0) != 0) continue;
+        if (std::none_of(modes.begin(), modes.end(), [&](const Mode& m) { return m.width == w && m.height == h; }))
+            modes.push_back({w, h});
+    }
+    std::sort(modes.begin(), modes.end(), [](const Mode& a, const Mode& b) { return a.width * a.height < b.width * b.height; });
+    return modes;
+}
+
+std::vector<int> videodepths() {
+    std::vector<int> depths;
+    for (int i = 1; i <= trelm::CountGfxModes3D(); ++i) {
+        const int d = trelm::GfxModeDepth(i);
+        if (std::find(depths.begin(), depths.end(), d) == depths.end()) depths.push_back(d);
+    }
+    std::sort(depths.begin(), depths.end());
+    return depths;
+}
+
+}  // namespace
+
+bool setupvideo() {
+    ScreenName on("video");
+    tconfig& c = game().config;
+    const tconfig before = c;
+    std::vector<Mode> modes = videomodes();
+    if (modes.empty()) modes.push_back({c.width, c.height});
+    std::vector<int> depths = videodepths();
+    if (depths.empty()) depths.push_back(c.depth);
+    auto modeText = [&] { return std::to_string(c.width) + "x" + std::to_string(c.height); };
+    MenuScreen s;
+    s.title(pmsgtext(11));
+    s.text(0.2f, 0.45f, pmsgtext(12));
+    const int mode = s.text(1.0f, 0.45f, modeText());
+    s.text(0.2f, 0.6f, pmsgtext(13));
+    const int depth = s.text(1.0f, 0.6f, std::to_string(c.depth) + " bpp");
+    s.text(0.2f, 0.75f, pmsgtext(14));
+    const int detail = s.text(1.0f, 0.75f, pmsgtext(16 + std::clamp(c.detaillevel, 0, 2)));
+    s.text(0.2f, 0.9f, pmsgtext(15));
+    const int window = s.text(1.0f, 0.9f, pmsgtext(c.windowed == 1 ? 19 : 20));
+    const int back = s.text(0.2f, 1.15f, pmsgtext(10));
+    for (;;) {
+        const int k = s.frame();
+        if (k == mode) {
+            auto at = std::find_if(modes.begin(), modes.end(), [&](const Mode& m) { return m.width == c.width && m.height == c.height; });
+            const Mode next = at == modes.end() || at + 1 == modes.end() ? modes.front() : *(at + 1);
+            c.width = next.width;
+            c.height = next.height;
+            s.relabel(mode, modeText());
+        } else if (k == depth) {
+            auto at = std::find(depths.begin(), depths.end(), c.depth);
+            c.depth = at == depths.end() || at + 1 == depths.end() ? depths.front() : *(at + 1);
+            s.relabel(depth, std::to_string(c.depth) + " bpp");
+        } else if (k == detail) {
+            c.detaillevel = (std::clamp(c.detaillevel, 0, 2) + 1) % 3;
+            s.relabel(detail, pmsgtext(16 + c.detaillevel));
+        } else if (k == window) {
+            c.windowed = c.windowed == 1 ? 0 : 1;
+            s.relabel(window, pmsgtext(c.windowed == 1 ? 19 : 20));
+        } else if (goesBack(k, back)) {
+            break;
+        }
+        if (k > 0 && k != back) menuclicksound();
+    }
+    const bool changed = c.width != before.width || c.height != before.height || c.depth != before.depth ||
+                         c.detaillevel != before.detaillevel || c.windowed != before.windowed;
+    if (changed) saveconfig();
+    return changed;
+}
+
+void gameoptions() {
+    ScreenName on("options");
+    for (;;) {
+        int choice = 0;
+        {
+            MenuScreen s;
+            s.title(pmsgtext(3));
+            const int video = s.text(0.3f, 0.45f, pmsgtext(6));
+            const int sound = s.text(0.3f, 0.6f, pmsgtext(7));
+            const int players = s.text(0.3f, 0.75f, pmsgtext(8));
+            const int gameItem = s.text(0.3f, 0.9f, pmsgtext(9));
+            const int back = s.text(0.3f, 1.15f, pmsgtext(10));
+            while (choice == 0) {
+                const int k = s.frame();
+                if (k == video) choice = 1;
+                else if (k == sound) choice = 2;
+                else if (k == players) choice = 3;
+                else if (k == gameItem) choice = 4;
+                else if (goesBack(k, back)) return;
+            }
+            menuclicksound();
+        }
+        if (choice == 1) {
+            // The new mode takes effect when the game starts again.
+            if (setupvideo()) msgbox(pmsgtext(11));
+        }
+        else if (choice == 2) setupaudio();
+        else if (choice == 3) setupplayers(0);
+        else setupgame();
+    }
+}
+
+}  // namespace kamiro

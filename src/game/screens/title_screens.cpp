@@ -1,0 +1,212 @@
+#include "game.hpp"
+#include "menu_screen.hpp"
+#include "menus/gui.hpp"
+#include "menus/menu_loop.hpp"
+#include "menus/raw_textures.hpp"
+#include "menus/text_entry.hpp"
+#include "screens.hpp"
+#include "settings.hpp"
+#include "trelm/commands.hpp"
+
+namespace kamiro {
+
+namespace {
+
+// A field of a form: a label, the value (with a blinking cursor while edited).
+struct Field {
+    int label = 0, value = 0;
+    std::string text;
+    int maxlen = 0;
+};
+
+// Edits `field` while it has the focus: Enter keeps, Escape restores.
+bool editField(MenuScreen& screen, Field& field) {
+    const std::string before = field.text;
+    trelm::FlushKeys();
+    for (;;) {
+        screen.relabel(field.value, field.text + textcursor());
+        const int clicked = screen.frame();
+        if (clicked == MenuScreen::kEscape) {
+            field.text = before;
+            break;
+        }
+        if (trelm::KeyHit(28) || trelm::KeyHit(156) || clicked > 0) break;
+        field.text = inputtext(field.text, field.maxlen);
+    }
+    screen.relabel(field.value, field.text);
+    return field.text != before;
+}
+
+}  // namespace
+
+
+int selgametype() {
+    ScreenName on("gametype");
+    MenuScreen s;
+    s.title(pmsgtext(40));
+    const int local = s.text(0.3f, 0.5f, pmsgtext(41));
+    const int network = s.text(0.3f, 0.7f, pmsgtext(42));
+    const int back = s.text(0.3f, 1.1f, pmsgtext(10));
+    for (;;) {
+        const int c = s.frame();
+        if (c == local || c == network) {
+            menuclicksound();
+            return c == local ? 1 : 2;
+        }
+        if (c == back || c == MenuScreen::kEscape) {
+            if (c == back) menubacksound();
+            return 0;
+        }
+    }
+}
+
+int joinremotegame() {
+    ScreenName on("join");
+    Game& g = game();
+    MenuScreen s;
+    s.title(pmsgtext(43));
+    Field address{s.text(0.3f, 0.5f, "IP"), s.text(0.7f, 0.5f, g.serverip), g.serverip, 15};
+    Field password{s.text(0.3f, 0.65f, pmsgtext(47)), s.text(0.7f, 0.65f, g.gamepass), g.gamepass, 10};
+    const int join = s.text(0.3f, 0.9f, pmsgtext(45));
+    const int back = s.text(0.3f, 1.1f, pmsgtext(10));
+    for (;;) {
+        const int c = s.frame();
+        if (c == address.value || c == address.label) {
+            editField(s, address);
+            g.serverip = address.text;
+        } else if (c == password.value || c == password.label) {
+            editField(s, password);
+            g.gamepass = password.text;
+        } else if (c == join) {
+            menuclicksound();
+            return 1;
+        } else if (c == back || c == MenuScreen::kEscape) {
+            if (c == back) menubacksound();
+            return 0;
+        }
+    }
+}
+
+int setupserver() {
+    ScreenName on("host");
+    Game& g = game();
+    MenuScreen s;
+    s.title(pmsgtext(80));
+    Field name{s.text(0.3f, 0.45f, pmsgtext(79)), s.text(0.9f, 0.45f, g.servername), g.servername, 15};
+    Field password{s.text(0.3f, 0.6f, pmsgtext(47)), s.text(0.9f, 0.6f, g.gamepass), g.gamepass, 10};
+    s.text(0.3f, 0.75f, pmsgtext(81));
+    const int listed = s.text(0.9f, 0.75f, pmsgtext(g.listed ? 82 : 83));
+    const int go = s.text(0.3f, 0.95f, pmsgtext(77));
+    const int back = s.text(0.3f, 1.1f, pmsgtext(10));
+    for (;;) {
+        const int c = s.frame();
+        if (c == name.value || c == name.label) {
+            editField(s, name);
+            g.servername = name.text;
+        } else if (c == password.value || c == password.label) {
+            editField(s, password);
+            g.gamepass = password.text;
+        } else if (c == listed) {
+            menuclicksound();
+            g.listed = g.listed ? 0 : 1;
+            s.relabel(listed, pmsgtext(g.listed ? 82 : 83));
+        } else if (c == go) {
+            menuclicksound();
+            return 1;
+        } else if (c == back || c == MenuScreen::kEscape) {
+            if (c == back) menubacksound();
+            return 0;
+        }
+    }
+}
+
+int joinhostgame() {
+    ScreenName on("network");
+    for (;;) {
+        int choice = 0;
+        {
+            MenuScreen s;
+            s.title(pmsgtext(42));
+            const int join = s.text(0.3f, 0.5f, pmsgtext(43));
+            const int host = s.text(0.3f, 0.7f, pmsgtext(44));
+            const int back = s.text(0.3f, 1.1f, pmsgtext(10));
+            while (choice == 0) {
+                const int c = s.frame();
+                if (c == join || c == host) {
+                    menuclicksound();
+                    choice = c == join ? 1 : 2;
+                } else if (c == back || c == MenuScreen::kEscape) {
+                    if (c == back) menubacksound();
+                    return 0;
+                }
+            }
+        }
+        // Joining and hosting lead on to the waiting room, which network play brings.
+        if (choice == 1) joinremotegame();
+        else if (setupserver() == 1) selectlevel();
+    }
+}
+
+namespace {
+
+// The title's own items: 1 play, 2 options, 3 exit (or Escape).
+int titlechoice() {
+    ScreenName on("title");
+    MenuScreen s;
+    const int play = s.text(0.15f, 0.5f, pmsgtext(2), 0.07f);
+    const int options = s.text(0.6f, 0.7f, pmsgtext(3), 0.07f);
+    const int leave = s.text(1.0f, 0.9f, pmsgtext(4), 0.07f);
+    for (;;) {
+        const int c = s.frame();
+        if (c == play || c == options) {
+            menuclicksound();
+            return c == play ? 1 : 2;
+        }
+        if (c == leave || c == MenuScreen::kEscape) return 3;
+    }
+}
+
+}  // namespace
+
+void gametitle() {
+    Game& g = game();
+    g.exitgame = 0;
+    // The background, logo, light and music stay behind every menu until a match or the end.
+    initgui(0.05f);
+    setguimousetexture("mouse.tga", 50);
+    const bool first = pmsgtext(114) == "titlebkg.bmp";
+    create3dimage2(0, 0, 1, 1, loadtextureraw(first ? "titlebkg.dat" : "titlebkg2.dat", 640, 480, 1), 1);
+    loadmenulogo();
+    const int light = trelm::CreateLight();
+    trelm::PositionEntity(light, 1000, 1000, -1000);
+    const int music = trelm::LoadSound("music\\title.mp3");
+    int channel = 0;
+    if (music) {
+        trelm::LoopSound(music);
+        channel = trelm::PlaySound(music);
+        trelm::ChannelVolume(channel, g.config.musicvol / 10);
+    }
+    g.chan = channel;
+    bool start = false;
+    while (!start && !g.exitgame) {
+        const int choice = titlechoice();
+        if (choice == 3) {
+            g.exitgame = 1;
+        } else if (choice == 2) {
+            gameoptions();
+        } else if (const int type = selgametype(); type == 1) {
+            g.gametype = 0;
+            while (!start && setupplayers(1) == 1) start = selectlevel() == 1;
+        } else if (type == 2) {
+            joinhostgame();
+        }
+    }
+    if (channel) trelm::StopChannel(channel);
+    g.chan = 0;
+    if (music) trelm::FreeSound(music);
+    trelm::FreeEntity(light);
+    freemenulogo();
+    freegui();
+}
+
+}  // namespace kamiro
