@@ -147,5 +147,29 @@ TEST(Screens, SoundVolumeIsSavedAndExitEndsTheProgram) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(Screens, AnotherLanguageRelabelsTheMenusAtOnce) {
+    const std::filesystem::path folder = scratch("language");
+    Walk w;
+    const bool ran = inGameMenus(folder, [&] {
+        Game& g = game();
+        g.config.language = -1;
+        getlanguage();
+        const std::string lang = folder.string() + "/lang.ini";
+        auto portuguese = [&](int n) { return readfromini(lang, "Lang1", std::to_string(n)); };
+        ASSERT_NE(portuguese(10), pmsgtext(10)) << "the test starts in another language";
+        // Automatic, then the first language; back and out in it.
+        w.steps = {{"title", pmsgtext(3)},     {"options", pmsgtext(9)},   {"game", pmsgtext(146)},
+                   {"game", portuguese(10)}, {"options", portuguese(10)}, {"title", portuguese(4)}};
+        walk = &w;
+        gametitle();
+        EXPECT_EQ(g.config.language, 1);
+        EXPECT_EQ(pmsgtext(2), portuguese(2));
+        EXPECT_NE(readText(folder / "mirk.ini").find("Language=1"), std::string::npos);
+    });
+    if (!ran) GTEST_SKIP() << "no display";
+    EXPECT_EQ(w.next, w.steps.size()) << "stopped on " << w.seen.back();
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace kamiro

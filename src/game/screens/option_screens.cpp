@@ -104,11 +104,13 @@ void setupaudio() {
     }
 }
 
-void setupgame() {
-    ScreenName on("game");
+namespace {
+
+// One showing of the game options; true when the language changed and the
+// screen must be built again in it.
+bool gamesettings() {
     Game& g = game();
     tconfig& c = g.config;
-    const int language = c.language;
     MenuScreen s;
     s.title(pmsgtext(27));
     s.text(0.2f, 0.45f, pmsgtext(28));
@@ -122,6 +124,7 @@ void setupgame() {
     const int back = s.text(0.2f, 1.15f, pmsgtext(10));
     for (;;) {
         const int k = s.frame();
+        if (k > 0 && k != back) menuclicksound();
         if (k == contest) {
             c.gamestart = c.gamestart ? 0 : 1;
             s.relabel(contest, pmsgtext(c.gamestart ? 31 : 30));
@@ -129,19 +132,27 @@ void setupgame() {
             c.randomballs = c.randomballs == 15 ? 25 : c.randomballs == 25 ? 35 : c.randomballs == 35 ? 50 : 15;
             s.relabel(marbles, std::to_string(c.randomballs));
         } else if (k == lang) {
+            // 1 .. LangCount, then automatic (-1).
             c.language = c.language >= 1 && c.language < c.langcount ? c.language + 1 : c.language >= c.langcount ? -1 : 1;
-            s.relabel(lang, languageName(c.language));
+            saveconfig();
+            getlanguage();
+            return true;
         } else if (k == tutor) {
             c.tutorial = c.tutorial ? 0 : 1;
             s.relabel(tutor, onOff(c.tutorial));
         } else if (goesBack(k, back)) {
-            break;
+            saveconfig();
+            return false;
         }
-        if (k > 0 && k != back) menuclicksound();
     }
-    saveconfig();
-    // Another language relabels every menu from here on.
-    if (c.language != language) getlanguage();
+}
+
+}  // namespace
+
+void setupgame() {
+    ScreenName on("game");
+    while (gamesettings()) {
+    }
 }
 
 namespace {
