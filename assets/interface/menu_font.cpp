@@ -1,6 +1,7 @@
 // menufont.png: the menus' 16 x 16 atlas of 16-pixel cells. The menus step the
 // pen by 0.8 of a cell, so each glyph is centred in the cell's left 12.8
 // pixels and squeezed when it would be wider.
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -15,7 +16,7 @@ namespace {
 
 constexpr int kCell = 16;
 constexpr int kBaseline = 12;  // rows of the cell above the baseline
-constexpr int kMaxInkWidth = 11;
+constexpr int kMaxInkWidth = 12;
 constexpr double kPenStep = 0.8 * kCell;
 constexpr int kCursorRow = 7, kCursorColumn = 14;
 
@@ -25,6 +26,28 @@ constexpr std::u32string_view kRows[] = {
     U"qrstuvwxyz",       U"ÇçÃãÕõÁáÉéÍíÚúÜü", U"!@?#$%^*()={},:.", U"ÂâÔôÀà+-/\\<>Óó",
     U" ÊêÑñ€",           U"èìòù",             U"ÈÌÒÙ",
 };
+
+// The menus' pitch is fixed, so a letter is drawn wider than the face's own
+// (up to `maxWidth`): narrow glyphs would otherwise float apart.
+Glyph widened(const Glyph& g, double factor, int maxWidth) {
+    if (g.width <= 0) return g;
+    Glyph w = g;
+    w.width = std::min(maxWidth, std::max(g.width, static_cast<int>(std::lround(g.width * factor))));
+    w.coverage.assign(static_cast<std::size_t>(w.width) * static_cast<std::size_t>(w.rows), 0.0f);
+    const double scale = static_cast<double>(g.width) / w.width;
+    for (int y = 0; y < w.rows; ++y)
+        for (int x = 0; x < w.width; ++x) {
+            // Box-filter the source span this column covers.
+            const double from = x * scale, to = (x + 1) * scale;
+            double sum = 0;
+            for (int sx = static_cast<int>(from); sx < g.width && sx < to; ++sx) {
+                const double overlap = std::min<double>(sx + 1, to) - std::max<double>(sx, from);
+                sum += overlap * g.at(sx, y);
+            }
+            w.coverage[static_cast<std::size_t>(y) * w.width + x] = static_cast<float>(sum / scale);
+        }
+    return w;
+}
 
 void paintCell(Picture& atlas, int row, int column, const InkMap& fill) {
     const InkMap ring = fill.grown();
@@ -47,13 +70,13 @@ void paintCell(Picture& atlas, int row, int column, const InkMap& fill) {
 }  // namespace
 
 void makeMenuFont(DataFolder& out) {
-    const FontFace face(TRELM_ASSET_FONT_BOLD, 12);
+    const FontFace face(TRELM_ASSET_FONT_BOLD, 14);
     Picture atlas(16 * kCell, 16 * kCell, {0.03, 0.04, 0.13, 0});
     for (int row = 0; row < static_cast<int>(std::size(kRows)); ++row)
         for (int column = 0; column < static_cast<int>(kRows[row].size()); ++column) {
             const char32_t c = kRows[row][column];
             if (c == U' ') continue;
-            const Glyph g = face.renderWithin(c, kMaxInkWidth, kBaseline - 1, kCell - 1 - kBaseline);
+            const Glyph g = widened(face.renderWithin(c, kMaxInkWidth, kBaseline - 1, kCell - 1 - kBaseline), 1.4, kMaxInkWidth);
             InkMap fill(kCell, kCell);
             const int x = std::max(1, static_cast<int>(std::lround((kPenStep - g.width) / 2)));
             fill.place(g, x, kBaseline - g.top);

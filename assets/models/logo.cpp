@@ -26,15 +26,16 @@ trelm::t3d::File logoModel() {
     gold.shininess = 0.8f;
     file.brushes = {gold};
 
+    // Sized for the menus' scale of 0.003: about a tenth of the screen's width across.
     MeshBuilder rings;
-    rings.torus(0, {0, 0, 0}, 82, 11, 48, 16);
-    rings.sphere(0, {0, 0, 0}, {52, 52, 52}, 20, 32, [](V3) { return 1.0f; });
+    rings.torus(0, {0, 0, 0}, 30, 4, 48, 16);
+    rings.sphere(0, {0, 0, 0}, {19, 19, 19}, 20, 32, [](V3) { return 1.0f; });
     file.root.name = "logo";
     file.root.mesh = rings.take();
 
     // The second ring stands across the first.
     MeshBuilder cross;
-    cross.torus(0, {0, 0, 0}, 66, 7, 40, 12);
+    cross.torus(0, {0, 0, 0}, 24, 2.5f, 40, 12);
     trelm::t3d::Node ring;
     ring.name = "ring";
     ring.rotation = {0.7071068f, 0, 0.7071068f, 0};  // 90 degrees about y

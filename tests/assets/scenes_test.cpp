@@ -241,7 +241,8 @@ TEST(GameModels, TheLogoLoadsAndCarriesTheChecksumTheGameExpects) {
     const bool ran = test::withScene(64, 64, [&] {
         const std::int32_t logo = LoadMesh(test::gameDataPath("logo.t3d"));
         ASSERT_NE(logo, 0);
-        EXPECT_GT(MeshWidth(logo), 100);
+        // About a tenth of the screen across at the menus' scale of 0.003.
+        EXPECT_NEAR(MeshWidth(logo) * 0.003f, 0.2f, 0.03f);
     });
     if (!ran) GTEST_SKIP() << "no window";
 }
