@@ -22,6 +22,7 @@
 #include "trelm/program.hpp"
 
 int main(int argc, char** argv) {
+    kamiro::noteProgramStart();
     bool demo = false, fast = false;
     const char* dataFolder = nullptr;
     // The game runs in its data folder: a folder for screenshots is taken from here.

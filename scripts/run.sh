@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the game and starts it: a match against
-# three computer players in a window. Without a display it plays a headless
+# Installs what is needed, builds the game and starts it on its title
+# screen. Without a display it plays a headless
 # demo match of computer players instead (rendered offscreen) and prints its
 # summary. Extra arguments go to the game (for example --demo --seed 7).
 set -euo pipefail

@@ -38,8 +38,24 @@ void FrameProfile::endFrame() {
     ++frames_;
 }
 
+void FrameProfile::menuFrameBegins() { menuFrameStart_ = Clock::now(); }
+
+void FrameProfile::menuFrameShown() {
+    const Clock::time_point now = Clock::now();
+    if (firstMenuFrame_ < 0) firstMenuFrame_ = std::chrono::duration<double>(now - programStart_).count();
+    const double seconds = std::chrono::duration<double>(now - menuFrameStart_).count();
+    menuTotal_ += seconds;
+    menuWorst_ = std::max(menuWorst_, seconds);
+    ++menuFrames_;
+}
+
 void FrameProfile::print(std::FILE* out) const {
-    if (!enabled_ || frames_ == 0) return;
+    if (!enabled_) return;
+    if (menuFrames_ > 0)
+        std::fprintf(out, "first menu frame shown %.0f ms after the start; %lld menu frames, mean %.3f ms, worst %.3f ms\n",
+                     firstMenuFrame_ * 1000, menuFrames_, menuTotal_ * 1000 / static_cast<double>(menuFrames_),
+                     menuWorst_ * 1000);
+    if (frames_ == 0) return;
     double whole = 0;
     std::fprintf(out, "frame profile over %lld frames (ms per frame: mean, worst)\n", frames_);
     for (std::size_t i = 0; i < kPhases; ++i) {

@@ -22,6 +22,11 @@ public:
     void endFrame();
     void print(std::FILE* out) const;
 
+    // The menus: when the process started, and each menu frame's span.
+    void programStarted() { programStart_ = Clock::now(); }
+    void menuFrameBegins();
+    void menuFrameShown();
+
 private:
     using Clock = std::chrono::steady_clock;
     static constexpr std::size_t kPhases = static_cast<std::size_t>(FramePhase::Count);
@@ -34,6 +39,11 @@ private:
     std::array<double, kPhases> worst_{};
     std::array<double, kPhases> thisFrame_{};
     long long frames_ = 0;
+    Clock::time_point programStart_ = Clock::now();
+    Clock::time_point menuFrameStart_{};
+    double firstMenuFrame_ = -1;  // seconds from the start to the first menu frame shown
+    double menuTotal_ = 0, menuWorst_ = 0;
+    long long menuFrames_ = 0;
 };
 
 FrameProfile& frameProfile();

@@ -823,6 +823,7 @@ void turnplayer(int playerIndex) {
 void cleanup() { ClearWorld(1, 1, 1); }
 
 void setGameFolders(const GameFolders& folders) { userFolders = folders; }
+void noteProgramStart() { frameProfile().programStarted(); }
 
 void gamemain() {
     options = parseMatchOptions(CommandLine());
@@ -847,10 +848,10 @@ void gamemain() {
             if (!options.demo && s.gameended && MouseDown(1)) nextScene();
         }
         if (options.demo) reportDemo();
-        frameProfile().print(stderr);
         matchEnd();
         if (options.demo) break;
     }
+    frameProfile().print(stderr);
     programEnd();
 }
 

@@ -31,6 +31,8 @@ struct GameFolders {
     std::string shots;     // screenshots
 };
 void setGameFolders(const GameFolders& folders);
+// The process's start, for the start-up figure --profile prints.
+void noteProgramStart();
 
 // The game's main routine.
 void gamemain();

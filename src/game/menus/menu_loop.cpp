@@ -1,5 +1,6 @@
 #include "menu_loop.hpp"
 
+#include "frame_profile.hpp"
 #include "game.hpp"
 #include "gui.hpp"
 #include "logo_texture_data.hpp"
@@ -56,6 +57,7 @@ void menuframe() {
     Game& g = game();
     g.frametime = trelm::MilliSecs();
     trelm::WaitTimer(g.frametimer);
+    frameProfile().menuFrameBegins();
     updategui();
     MenuLogo& l = logo();
     if (l.mesh) {
@@ -72,6 +74,7 @@ void menuframe() {
     trelm::UnlockBuffer(trelm::BackBuffer());
     trelm::RenderWorld();
     trelm::Flip();
+    frameProfile().menuFrameShown();
 }
 
 int clickedtext() {
