@@ -147,6 +147,22 @@ TEST(Screens, SoundVolumeIsSavedAndExitEndsTheProgram) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(Screens, BackStepsReturnToThePreviousScreen) {
+    const std::filesystem::path folder = scratch("back");
+    Walk w;
+    const bool ran = inGameMenus(folder, [&] {
+        w.steps = {{"title", pmsgtext(2)},     {"gametype", pmsgtext(41)}, {"players", pmsgtext(10)},
+                   {"gametype", pmsgtext(10)}, {"title", pmsgtext(4)}};
+        walk = &w;
+        gametitle();
+        EXPECT_EQ(game().exitgame, 1);
+    });
+    if (!ran) GTEST_SKIP() << "no display";
+    EXPECT_EQ(w.next, w.steps.size()) << "stopped on " << w.seen.back();
+    EXPECT_EQ(w.seen, (std::vector<std::string>{"title", "gametype", "players", "gametype", "title"}));
+    std::filesystem::remove_all(folder);
+}
+
 TEST(Screens, AnotherLanguageRelabelsTheMenusAtOnce) {
     const std::filesystem::path folder = scratch("language");
     Walk w;

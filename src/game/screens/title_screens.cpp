@@ -194,11 +194,16 @@ void gametitle() {
             g.exitgame = 1;
         } else if (choice == 2) {
             gameoptions();
-        } else if (const int type = selgametype(); type == 1) {
-            g.gametype = 0;
-            while (!start && setupplayers(1) == 1) start = selectlevel() == 1;
-        } else if (type == 2) {
-            joinhostgame();
+        } else {
+            // Back from the first screen of either way returns to the game type.
+            for (int type = selgametype(); type != 0 && !start; type = start ? 0 : selgametype()) {
+                if (type == 1) {
+                    g.gametype = 0;
+                    while (!start && setupplayers(1) == 1) start = selectlevel() == 1;
+                } else {
+                    joinhostgame();
+                }
+            }
         }
     }
     if (channel) trelm::StopChannel(channel);
