@@ -149,6 +149,18 @@ bool steerAround(float rx, float rz, float px, float pz, float cx, float cz, flo
     return false;
 }
 
+// The side of a marble (radius 20 about x, z) that faces the ring centre `rc`:
+// the nearer crossing of the line between them, or the marble itself.
+Aim ringSideOf(float x, float z, const tvector& rc) {
+    const Game& s = g();
+    const int n = sphere_line_intersection(x, 0, z, rc.x, 0, rc.z, x, 0, z, 20);
+    if (n == 1) return {s.p1.x, s.p1.z};
+    if (n == 2)
+        return finddistance(s.p1.x, s.p1.z, rc.x, rc.z) <= finddistance(s.p2.x, s.p2.z, rc.x, rc.z) ? Aim{s.p1.x, s.p1.z}
+                                                                                               : Aim{s.p2.x, s.p2.z};
+    return {x, z};
+}
+
 // Situation 2: the next ring, round what stands between it and the marble.
 Aim aimAtRing(const tplayerball& p, float px, float pz) {
     Game& s = g();
@@ -187,26 +199,14 @@ Aim aimAtRing(const tplayerball& p, float px, float pz) {
         for (tplayerball* q : othersOnField(p))
             if (!inside && finddistance(EntityX(q->pivot), EntityZ(q->pivot), aim.x, aim.z) < 90) inside = q;
         if (inside) {
-            const float qx = EntityX(inside->pivot), qz = EntityZ(inside->pivot);
-            const int n = sphere_line_intersection(qx, 0, qz, rc.x, 0, rc.z, qx, 0, qz, 20);
-            if (n == 1) aim = {s.p1.x, s.p1.z};
-            else if (n == 2)
-                aim = finddistance(s.p1.x, s.p1.z, rc.x, rc.z) <= finddistance(s.p2.x, s.p2.z, rc.x, rc.z) ? Aim{s.p1.x, s.p1.z}
-                                                                                                       : Aim{s.p2.x, s.p2.z};
-            else aim = {qx, qz};
+            aim = ringSideOf(EntityX(inside->pivot), EntityZ(inside->pivot), rc);
         } else {
             log("nao achou nenhuma bola, procurando jogador");
             tcircle* near = nullptr;
             for (const auto& c : s.circles)
                 if (!near && c->inplay && finddistance(c->x - c->radius, c->z - c->radius, aim.x, aim.z) < 90) near = c.get();
             if (near) {
-                const float cx = near->x - near->radius, cz = near->z - near->radius;
-                const int n = sphere_line_intersection(cx, 0, cz, rc.x, 0, rc.z, cx, 0, cz, 20);
-                if (n == 1) aim = {s.p1.x, s.p1.z};
-                else if (n == 2)
-                    aim = finddistance(s.p1.x, s.p1.z, rc.x, rc.z) <= finddistance(s.p2.x, s.p2.z, rc.x, rc.z) ? Aim{s.p1.x, s.p1.z}
-                                                                                                           : Aim{s.p2.x, s.p2.z};
-                else aim = {cx, cz};
+                aim = ringSideOf(near->x - near->radius, near->z - near->radius, rc);
             } else {
                 log("ninguem dentro do circulo, double shot power");
                 s.doubleshotpower = 1;

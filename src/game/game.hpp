@@ -139,5 +139,7 @@ struct Game {
 };
 
 Game& game();
+// The language's message `n` ("" when the language lacks it).
+const std::string& pmsgtext(int n);
 
 }  // namespace kamiro

@@ -455,9 +455,8 @@ bool shotRolling() {
 
 // One frame while the next scene loads: its name-less notice on black.
 void showLoading() {
-    Game& s = g();
     Cls();
-    if (s.pmsg.size() > 5) centertext(GraphicsHeight() / 2, s.pmsg[5]);
+    centertext(GraphicsHeight() / 2, pmsgtext(5));
     Flip();
 }
 
@@ -559,7 +558,6 @@ void nextScene() {
     showLoading();
     initlevel();
     loadconfig();
-    s.circles.clear();
     setupotherballs();
     randomizeballs();
     scanWater();
@@ -607,7 +605,7 @@ void startup() {
     getlastshot();
     initcrc();
     checklogo();
-    const std::string title = (s.pmsg.size() > 112 ? s.pmsg[112] : std::string("Kamiro Vesta")) + " - NOVU Games";
+    const std::string title = (pmsgtext(112).empty() ? std::string("Kamiro Vesta") : pmsgtext(112)) + " - NOVU Games";
     initvideo(s.config.width, s.config.height, s.config.depth, s.config.windowed, title);
     s.frametimer = CreateTimer(45);
     setconfig();
@@ -760,7 +758,7 @@ int gamepaused() {
         while (choice == 0) {
             RenderWorld();
             auto text = [&](int n, float at) {
-                if (static_cast<std::size_t>(n) < s.pmsg.size()) centertext(static_cast<int>(at * static_cast<float>(line)), s.pmsg[static_cast<std::size_t>(n)]);
+                centertext(static_cast<int>(at * static_cast<float>(line)), pmsgtext(n));
             };
             text(104, 2);
             text(105, 12);

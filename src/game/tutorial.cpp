@@ -109,10 +109,7 @@ void tutorial(int frames) {
         smoothcam(pivot, 10, 0, 5, -10);
         UpdateWorld(1);
         RenderWorld();
-        for (int i = 0; i < count; ++i) {
-            const std::size_t n = static_cast<std::size_t>(lines[i].message);
-            if (n < g.pmsg.size()) centertext(static_cast<int>(lines[i].at * lineHeight), g.pmsg[n]);
-        }
+        for (int i = 0; i < count; ++i) centertext(static_cast<int>(lines[i].at * lineHeight), pmsgtext(lines[i].message));
         Flip();
         if (g.gameover) break;
     }

@@ -17,12 +17,6 @@ namespace {
 constexpr int kKeyF12 = 88;
 constexpr int kOffField = 500;
 
-const std::string& msg(int i) {
-    static const std::string none;
-    const auto& pmsg = game().pmsg;
-    return i > 0 && static_cast<std::size_t>(i) < pmsg.size() ? pmsg[static_cast<std::size_t>(i)] : none;
-}
-
 int scaledLine(float lines, int L) { return static_cast<int>(lines * static_cast<float>(L)); }
 
 // A slot whose player takes part: in a local game the idle slots stay out.
@@ -36,12 +30,12 @@ void drawTable(bool finaltable, int L) {
     Game& g = game();
     sortplacar(finaltable);
     if (finaltable) {
-        centertext(2 * L, msg(92));
-        centertext(12 * L, msg(93));
-        centertext(scaledLine(13.25f, L), msg(94));
+        centertext(2 * L, pmsgtext(92));
+        centertext(12 * L, pmsgtext(93));
+        centertext(scaledLine(13.25f, L), pmsgtext(94));
     } else {
-        centertext(2 * L, msg(95));
-        if (g.gametype == 0 || g.showmousemessage) centertext(13 * L, msg(96));
+        centertext(2 * L, pmsgtext(95));
+        if (g.gametype == 0 || g.showmousemessage) centertext(13 * L, pmsgtext(96));
     }
     int row = 0;
     for (int i = 1; i <= g.maxplayers && i <= kMaxPlayers; ++i) {
@@ -68,9 +62,9 @@ void drawCorners(int L, int C) {
 }
 
 std::string hitsText(int tecos) {
-    if (tecos == 1) return msg(103);
+    if (tecos == 1) return pmsgtext(103);
     const int first = tecos <= 5 ? 95 + tecos : 101;
-    return msg(first) + " " + std::to_string(tecos) + " " + msg(102);
+    return pmsgtext(first) + " " + std::to_string(tecos) + " " + pmsgtext(102);
 }
 
 void drawHits() {

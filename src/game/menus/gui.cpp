@@ -124,6 +124,11 @@ void loadmenufont(int flags) {
     s.menufont = trelm::LoadTexture("menufont.png", flags);
 }
 
+int menufonttexture() {
+    if (!gui().menufont) loadmenufont(50);
+    return gui().menufont;
+}
+
 void updategui() {
     Gui& s = gui();
     Game& g = game();

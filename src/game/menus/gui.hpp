@@ -80,6 +80,8 @@ bool menufontcell(unsigned char code, int& row, int& column);
 
 // Loads the atlas into gui().menufont (replacing the one before).
 void loadmenufont(int flags);
+// The atlas, loaded with flags 50 when no screen loaded it.
+int menufonttexture();
 
 // Once per menu frame: places the items, updates the pointer and the texts'
 // hover state; F12 takes a screenshot.

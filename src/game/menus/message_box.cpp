@@ -10,29 +10,17 @@ namespace kamiro {
 namespace {
 
 constexpr int kBarFlags = 50;
-constexpr int kFontFlags = 50;
 constexpr int kConfirmMessage = 48;
 constexpr float kLetter = 0.03f;
 constexpr float kItemLetter = 0.05f;
 constexpr int kKeyEscape = 1;
 
-const std::string& message(int i) {
-    static const std::string none;
-    const auto& pmsg = game().pmsg;
-    return i > 0 && static_cast<std::size_t>(i) < pmsg.size() ? pmsg[static_cast<std::size_t>(i)] : none;
-}
-
-int menufont() {
-    if (!gui().menufont) loadmenufont(kFontFlags);
-    return gui().menufont;
-}
-
 }  // namespace
 
 void msgbox(const std::string& text) {
     const int bar = create3dimage(0, 0.58f, 1.0f, 0.2f, "menubar.png", kBarFlags, 1);
-    const int info = create3dtext(0.2f, 0.6f, kLetter, kLetter, text, menufont(), 1);
-    const int confirm = create3dtext(0.9f, 0.725f, kItemLetter, kItemLetter, message(kConfirmMessage), menufont(), 1);
+    const int info = create3dtext(0.2f, 0.6f, kLetter, kLetter, text, menufonttexture(), 1);
+    const int confirm = create3dtext(0.9f, 0.725f, kItemLetter, kItemLetter, pmsgtext(kConfirmMessage), menufonttexture(), 1);
     for (;;) {
         menuframe();
         if (trelm::KeyHit(kKeyEscape)) break;
@@ -52,7 +40,7 @@ void showmsg(const std::string& text) {
     hidemsg();
     Gui& s = gui();
     s.msgbkg = create3dimage(0, 0.58f, 1.0f, 0.1f, "menubar.png", kBarFlags, 1);
-    s.msginfo = create3dtext(0.2f, 0.62f, kLetter, kLetter, text, menufont(), 1);
+    s.msginfo = create3dtext(0.2f, 0.62f, kLetter, kLetter, text, menufonttexture(), 1);
     menuframe();
 }
 

@@ -11,12 +11,6 @@ namespace kamiro {
 namespace {
 
 constexpr int kKeyEscape = 1;
-constexpr int kFontFlags = 50;
-
-int menufont() {
-    if (!gui().menufont) loadmenufont(kFontFlags);
-    return gui().menufont;
-}
 
 const char* shown = "";
 
@@ -25,12 +19,6 @@ const char* shown = "";
 ScreenName::ScreenName(const char* name) : before_(shown) { shown = name; }
 ScreenName::~ScreenName() { shown = before_; }
 const char* currentscreen() { return shown; }
-
-const std::string& pmsgtext(int n) {
-    static const std::string none;
-    const auto& pmsg = game().pmsg;
-    return n > 0 && static_cast<std::size_t>(n) < pmsg.size() ? pmsg[static_cast<std::size_t>(n)] : none;
-}
 
 void menuclicksound() {
     if (game().menuclick) trelm::PlaySound(game().menuclick);
@@ -51,7 +39,7 @@ void MenuScreen::title(const std::string& text) {
 }
 
 int MenuScreen::text(float x, float y, const std::string& text, float size) {
-    texts_.push_back(create3dtext(x, y, size, size, text, menufont(), 1));
+    texts_.push_back(create3dtext(x, y, size, size, text, menufonttexture(), 1));
     return texts_.back();
 }
 

@@ -7,9 +7,6 @@
 
 namespace kamiro {
 
-// The language's message `n` ("" when the language lacks it).
-const std::string& pmsgtext(int n);
-
 class MenuScreen {
 public:
     static constexpr int kEscape = -1;
