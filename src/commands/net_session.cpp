@@ -14,8 +14,11 @@ constexpr int kSliceMs = 20;
 constexpr std::size_t kMaxQueuedPerMachine = 4096;
 constexpr std::uint32_t kMaxMachine = 0x7FFF;  // player ids stay positive
 // How long the first silent member waits for others to fall silent with it.
-// Members lost to one network fault time out within a ping interval or two.
-constexpr auto kSilenceGrace = std::chrono::milliseconds(400);
+// Members lost to one fault do not time out together: a connection with a
+// keep-alive in flight when the fault began ends at once, one without ends
+// only after its next keep-alive goes unanswered, up to the link's whole
+// time-out later (a machine frozen for seconds sees exactly this).
+constexpr auto kSilenceGrace = std::chrono::milliseconds(kLinkSilenceMaxMs + 400);
 // Ids a new host skips: the old one may have handed some out just before it
 // went, to machines still on their way here.
 constexpr std::uint32_t kMigrationIdGap = 16;

@@ -22,7 +22,7 @@ constexpr enet_uint8 kUnreliableChannel = 1;
 // has to notice a lost host.
 constexpr enet_uint32 kPingMs = 250;
 constexpr enet_uint32 kTimeoutMinMs = 1000;
-constexpr enet_uint32 kTimeoutMaxMs = 1600;
+constexpr enet_uint32 kTimeoutMaxMs = kLinkSilenceMaxMs;
 // Sent with every goodbye; a connection that times out reports 0.
 constexpr enet_uint32 kGoodbye = 0x6F6F6462;
 

@@ -13,6 +13,10 @@
 
 namespace trelm {
 
+// The longest a connection to a machine that stopped answering takes to end,
+// counted from the first keep-alive it leaves unanswered.
+inline constexpr int kLinkSilenceMaxMs = 1600;
+
 struct LinkEvent {
     enum class Kind { Connected, Received, Disconnected };
     Kind kind = Kind::Received;

@@ -48,7 +48,7 @@ TEST_F(HostMigration, AKilledHostIsReplacedByTheOldestMachineAlone) {
     host.kill();
 
     seen.clear();
-    test::serveUntil(seen, [&] { return seen.size() >= 2; }, 3000);
+    test::serveUntil(seen, [&] { return seen.size() >= 2; }, 6000);
     EXPECT_EQ(seen, (std::vector<Msg>{{101, hostJoined.from, 0, ""}, {102, -1, 0, ""}}));
     test::serveUntil(seen, [&] { return youngest.poll() >= 0 && seen.size() >= 3; });
     EXPECT_EQ(youngest.poll(), 0);
@@ -144,7 +144,7 @@ TEST_F(HostMigrationAtFour, TheSessionGoesOnUnderTheNewHostAndANewcomerJoinsIt) 
 
     host.kill();
     seen.clear();
-    serveUntil(seen, [&] { return seen.size() >= 2; }, 3000);
+    serveUntil(seen, [&] { return seen.size() >= 2; }, 6000);
     EXPECT_EQ(seen, (std::vector<Msg>{{101, hostPlayer.from, 0, ""}, {102, -1, 0, ""}}));
 
     newcomer.start(sessionListenPort());
@@ -200,7 +200,7 @@ TEST_F(HostMigrationAtFour, AMachineCutOffFromEveryoneLosesTheSessionWhileTheOth
 
     cut.signal(SIGSTOP);
     seen.clear();
-    serveUntil(seen, [&] { return !seen.empty(); }, 3500);
+    serveUntil(seen, [&] { return !seen.empty(); }, 6000);
     EXPECT_EQ(seen, (std::vector<Msg>{{101, cutPlayer, 0, ""}}));
     cut.signal(SIGCONT);
     EXPECT_EQ(cmd_SendNetMsg(9, rs("still"), me, 0, 1), 1);
