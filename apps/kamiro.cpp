@@ -1,8 +1,11 @@
 // Kamiro Vesta: the marbles game, run on the runtime like any program.
 //
-//   kamiro [--data DIR] [--demo [--seed N] [--variant 1|2|3] [--scene S]
-//           [--players 2..4] [--max-frames F] [--fast] [--shots DIR]
-//           [--trace] [--profile] [--draw-every N]]
+//   kamiro [--data DIR] [--report] [--demo [--seed N] [--variant 1|2|3]
+//           [--scene S] [--players 2..4] [--max-frames F] [--fast]
+//           [--shots DIR] [--trace] [--profile] [--draw-every N]]
+//
+// --report tells what is on show on standard output (state_report.hpp), for
+// tests that drive the program with synthetic input.
 //
 // It runs in its data folder: DIR, the "data" folder beside the program, or
 // the installed one (share/kamiro-vesta/data), where the player's settings and

@@ -25,7 +25,7 @@ struct Language {
 
 const std::vector<Language>& languages() {
     static const std::vector<Language> all = {
-        {"Português (Brasil)", 0x0416, {0x0416, 0x0816}, &Message::portuguese},
+        {"Português", 0x0416, {0x0416, 0x0816}, &Message::portuguese},
         // Every English of the runtime's locale table and of common systems.
         {"English",
          0x0409,

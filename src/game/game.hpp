@@ -59,6 +59,9 @@ struct Game {
     int detaillevel = 0;
     int soundoff = 0;
     int hwnd = 0;
+    int fullscreen = 0;  // the Windowed setting the graphics were opened with
+    int resetgame = 0;   // the video options changed: the graphics restart before the title
+    int orderdrawn = 0;  // the order table shows an order drawn at random, not a contest
 
     // ---- settings, scenes and texts ----
     tconfig config;

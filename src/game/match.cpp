@@ -28,6 +28,8 @@
 #include "screens/screens.hpp"
 #include "settings.hpp"
 #include "tutorial.hpp"
+#include "state_report.hpp"
+#include "utf8.hpp"
 #include "trelm/commands.hpp"
 
 namespace kamiro {
@@ -124,6 +126,10 @@ void drawFrame() {
         ingamegui();
         profile.begin(FramePhase::Flip);
         Flip();
+    }
+    {
+        ScreenName on(s.nomoreballs ? "result" : s.showfirst ? "order" : "match");
+        reportscreen();
     }
     profile.begin(FramePhase::Step);
     s.frames = next;
@@ -358,6 +364,7 @@ void matchSetup() {
     copyPlayersFromSettings();
     resetPlayers(kMaxPlayers);
     arrangeSlots();
+    reportmatch();
     if (s.config.gamestart == 1) {
         getplayerorder();
         showinitorder(1);
@@ -377,7 +384,9 @@ void matchSetup() {
         s.showtecos = 1;
         s.curplayer = 1;
         HideEntity(s.arrowspr);
+        s.orderdrawn = 1;
         showinitorder(0);
+        s.orderdrawn = 0;
     }
     if (s.gamemode == 2) createcircles();
     s.curplayer = 1;
@@ -413,9 +422,7 @@ std::string jsonText(const std::string& text) {
             std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
             out += buffer;
         } else if (c >= 0x80) {
-            // The game's texts are Windows-1252; the report is UTF-8.
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            out += toutf8(std::string(1, static_cast<char>(c)));
         } else {
             out += static_cast<char>(c);
         }
@@ -591,20 +598,20 @@ void matchEnd() {
     RenderWorld();
 }
 
-void startup() {
+// Settings, scenes, texts and the screenshot number, from the files.
+void readSettings() {
     Game& s = g();
-    logoTextureData().restore();
-    loadGameLibraries();
-    s.appdir = CurrentDir();
-    s.inipath = userFolders.settings.empty() ? s.appdir : userFolders.settings;
-    s.shotsdir = userFolders.shots.empty() ? s.appdir + "shots\\" : userFolders.shots;
     loadconfig();
     if (options.variant) s.config.gamemode = s.gamemode = options.variant;
     loadscenes();
     getlanguage();
     getlastshot();
-    initcrc();
-    checklogo();
+}
+
+// Everything that lives on the display, made at start-up and again after the
+// video options changed (a new display frees all of it).
+void openGraphics(int flareFlags) {
+    Game& s = g();
     const std::string title = (pmsgtext(112).empty() ? std::string("Kamiro Vesta") : pmsgtext(112)) + " - NOVU Games";
     initvideo(s.config.width, s.config.height, s.config.depth, s.config.windowed, title);
     s.frametimer = CreateTimer(45);
@@ -619,14 +626,12 @@ void startup() {
     loadsounds();
     setsoundvol();
     loadcommonmeshes();
-    s.flare1 = LoadAnimTexture("flare1.bmp", 2, 64, 64, 0, 1);
-    s.flare2 = LoadAnimTexture("flare2.bmp", 2, 64, 64, 0, 1);
+    s.flare1 = LoadAnimTexture("flare1.bmp", flareFlags, 64, 64, 0, 1);
+    s.flare2 = LoadAnimTexture("flare2.bmp", flareFlags, 64, 64, 0, 1);
     setup_mesh_explode();
     s.maxplayers = kMaxPlayers;
     s.curplayer = 1;
-    if (options.scene > s.config.scenecount)
-        RuntimeError("There is no scene " + std::to_string(options.scene) + ": the game has " + std::to_string(s.config.scenecount));
-    if (options.scene >= 1) s.curstage = options.scene;
+    s.playerRecords.clear();
     for (int i = 1; i <= kMaxPlayers; ++i) {
         s.playerRecords.push_back(std::make_unique<tplayerball>());
         s.players[static_cast<std::size_t>(i)] = s.playerRecords.back().get();
@@ -640,15 +645,13 @@ void startup() {
     setupotherballs();
     CameraClsMode(s.camera, 0, 1);
     SetBuffer(BackBuffer());
-    setAnimationFrame(worldFrame);
-    setFadeGameStep(fadeStep);
+    reportgraphics(GraphicsWidth(), GraphicsHeight());
 }
 
-void programEnd() {
+// The game's own records of what a display change destroys: freed while the
+// handles are good, or forgotten.
+void freeDisplayObjects() {
     Game& s = g();
-    fadeout(s.camera, 2.0f, 0, 0, 0, 10.0f, 0);
-    FlushKeys();
-    FlushMouse();
     releasesounds();
     eps_killallemitter();
     releaseexplosions();
@@ -657,9 +660,54 @@ void programEnd() {
             if (e) FreeEntity(e);
     s.circles.clear();
     deleteareas();
-    if (s.msgfont) freebmpfont(s.msgfont);
+    for (int* font : {&s.msgfont, &s.gamefont, &s.gamefont2}) {
+        if (*font) freebmpfont(*font);
+        *font = 0;
+    }
     for (std::size_t i = 1; i < s.balltexs.size(); ++i)
         if (s.balltexs[i]) FreeTexture(s.balltexs[i]);
+    s.balltexs.clear();
+}
+
+void startup() {
+    Game& s = g();
+    logoTextureData().restore();
+    loadGameLibraries();
+    s.appdir = CurrentDir();
+    s.inipath = userFolders.settings.empty() ? s.appdir : userFolders.settings;
+    s.shotsdir = userFolders.shots.empty() ? s.appdir + "shots\\" : userFolders.shots;
+    readSettings();
+    initcrc();
+    checklogo();
+    openGraphics(2);
+    if (options.scene > s.config.scenecount)
+        RuntimeError("There is no scene " + std::to_string(options.scene) + ": the game has " + std::to_string(s.config.scenecount));
+    if (options.scene >= 1) s.curstage = options.scene;
+    setAnimationFrame(worldFrame);
+    setFadeGameStep(fadeStep);
+}
+
+// The video options changed: the whole graphics start again in the new mode,
+// and so does the title.
+void restartvideo() {
+    Game& s = g();
+    saveconfig();
+    fadeout(s.camera, 2.0f, 0, 0, 0, 10.0f, 0);
+    freeDisplayObjects();
+    FreeTimer(s.frametimer);
+    cleanup();
+    readSettings();
+    openGraphics(514);
+    s.gameover = 1;
+    s.resetgame = 0;
+}
+
+void programEnd() {
+    Game& s = g();
+    fadeout(s.camera, 2.0f, 0, 0, 0, 10.0f, 0);
+    FlushKeys();
+    FlushMouse();
+    freeDisplayObjects();
     cleanup();
 }
 
@@ -709,6 +757,7 @@ MatchOptions parseMatchOptions(const std::string& commandLine) {
         else if (w == "--trace") o.trace = true;
         else if (w == "--profile") o.profile = true;
         else if (w == "--draw-every") o.drawEvery = static_cast<int>(number(i, 1, 1000));
+        else if (w == "--report") o.report = true;
     }
     return o;
 }
@@ -716,13 +765,27 @@ MatchOptions parseMatchOptions(const std::string& commandLine) {
 void initvideo(int width, int height, int depth, int windowed, const std::string& title) {
     Game& s = g();
     AppTitle(title, "");
+    s.hwnd = textToInt(SystemProperty("AppHWND"));
     HidePointer();
+    s.fullscreen = windowed;
     if (Windowed3D() && windowed == 1) {
+        // A window never larger than the desktop; the clamped size is kept.
+        const int desktopW = desktopWidth(), desktopH = desktopHeight();
+        if (desktopW > 0 && width > desktopW) width = desktopW;
+        if (desktopH > 0 && height > desktopH) height = desktopH;
+        s.config.width = width;
+        s.config.height = height;
+        saveconfig();
         Graphics3D(width, height, depth, 2);
     } else {
+        showWindow(static_cast<std::uintptr_t>(s.hwnd), 10);
         Graphics3D(width, height, depth, 1);
     }
     s.hwnd = textToInt(SystemProperty("AppHWND"));
+    const auto window = static_cast<std::uintptr_t>(s.hwnd);
+    setWindowIcon(window, "mirk.ico");
+    showWindow(window, 1);
+    focusWindow(window);
     SetBuffer(BackBuffer());
     ClsColor(0, 0, 0);
     Cls();
@@ -736,6 +799,19 @@ void initvideo(int width, int height, int depth, int windowed, const std::string
 
 void pausemusic() {
     Game& s = g();
+    if (s.config.windowed == 0) {
+        // Keys that would switch away from a full-screen game are let go of.
+        bool released = false;
+        auto release = [&](bool held, std::uint32_t virtualKey) {
+            if (!held) return;
+            releaseKey(virtualKey);
+            released = true;
+        };
+        release(KeyDown(56) || KeyDown(184), 18);
+        for (int key : {219, 220, 91, 92}) release(KeyDown(key), static_cast<std::uint32_t>(key));
+        release(KeyDown(29) || KeyDown(157), 17);
+        if (released) FlushKeys();
+    }
     const bool foreground = activeWindow() == static_cast<std::uintptr_t>(s.hwnd);
     if (!foreground && s.soundoff == 0 && !options.demo) {
         if (s.chan) PauseChannel(s.chan);
@@ -755,7 +831,9 @@ int gamepaused() {
         FlushKeys();
         int choice = 0;
         const int line = 2 * 16 * GraphicsWidth() / 640;
+        ScreenName on("pause");
         while (choice == 0) {
+            reportscreen();
             RenderWorld();
             auto text = [&](int n, float at) {
                 centertext(static_cast<int>(at * static_cast<float>(line)), pmsgtext(n));
@@ -765,6 +843,7 @@ int gamepaused() {
             text(106, 13.25f);
             VWait();
             Flip(0);
+            screenshotkey();
             if (KeyHit(1)) choice = 1;
             else if (JoyDown(2) || MouseDown(1) || MouseDown(2) || MouseDown(3)) choice = 2;
         }
@@ -826,6 +905,7 @@ void noteProgramStart() { frameProfile().programStarted(); }
 void gamemain() {
     options = parseMatchOptions(CommandLine());
     frameProfile().enable(options.profile);
+    setstatereport(options.report);
     startup();
     Game& s = g();
     while (!s.exitgame) {
@@ -838,6 +918,10 @@ void gamemain() {
         if (!options.demo) {
             gametitle();
             if (s.exitgame) break;
+            if (s.resetgame) {
+                restartvideo();
+                continue;
+            }
             CameraProjMode(s.camera, 1);
         }
         matchSetup();

@@ -17,11 +17,13 @@ struct MatchOptions {
     bool trace = false;     // a line on the error stream every 50 frames: who plays, in what state
     bool profile = false;   // the mean and worst time of each part of a match frame, at the end
     int drawEvery = 1;      // draw one frame in this many (the rules step every frame)
+    bool report = false;    // what is on show, on standard output, for tests that drive the program
     std::string error;      // the first bad option, for the user; empty when all are good
 };
 
 // The options of a command line: --demo --seed N --variant V --scene S
-// --players P --max-frames F --fast --shots DIR --trace --profile --draw-every N.
+// --players P --max-frames F --fast --shots DIR --trace --profile --draw-every N
+// --report.
 MatchOptions parseMatchOptions(const std::string& commandLine);
 
 // Where the player's files go when not in the data folder (an installed

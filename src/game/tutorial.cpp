@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include "display/bitmap_font.hpp"
+#include "display/screenshot.hpp"
 #include "effects/camera_effects.hpp"
 #include "effects/lens_flare.hpp"
 #include "game.hpp"
 #include "scene_setup.hpp"
+#include "state_report.hpp"
 #include "trelm/commands.hpp"
 
 namespace kamiro {
@@ -95,9 +97,13 @@ void tutorial(int frames) {
     const int count = tutoriallines(variant, lines);
     const float lineHeight = static_cast<float>(2 * g.confontheight);
     RingTour tour(pivot);
+    // The click that started the match must not end the page before it shows.
+    while (frames == 0 && buttonsHeld()) UpdateWorld(0);
     FlushKeys();
     FlushMouse();
+    ScreenName on("tutorial");
     for (int frame = 0; frames > 0 ? frame < frames : !endRequested(); ++frame) {
+        reportscreen();
         WaitTimer(g.frametimer);
         if (g.haswater && g.wtext) {
             g.wrot += 0.05f;
@@ -111,6 +117,7 @@ void tutorial(int frames) {
         RenderWorld();
         for (int i = 0; i < count; ++i) centertext(static_cast<int>(lines[i].at * lineHeight), pmsgtext(lines[i].message));
         Flip();
+        screenshotkey();
         if (g.gameover) break;
     }
     while (frames == 0 && buttonsHeld()) UpdateWorld(0);

@@ -45,7 +45,7 @@ TEST(GameTexts, EveryMessageIsThereInBothLanguages) {
             EXPECT_NE(text, "Null") << "Lang" << l << " " << i;
         }
     for (int l = 1; l <= languages; ++l) {
-        EXPECT_EQ(message(l, 147), "Portugu\xEAs (Brasil)") << l;
+        EXPECT_EQ(message(l, 147), "Portugu\xEAs") << l;
         EXPECT_EQ(message(l, 148), "English") << l;
         EXPECT_EQ(message(l, 112), "Kamiro Vesta") << l;
     }

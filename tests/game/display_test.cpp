@@ -15,11 +15,14 @@
 #include "display/ingamegui.hpp"
 #include "display/screenshot.hpp"
 #include "game_test_support.hpp"
+#include "synthetic_input.hpp"
 #include "render/image_compare.hpp"
 #include "scene/scene_run.hpp"
 
 namespace kamiro {
 namespace {
+
+using test::tap;
 
 using test::GameFolder;
 using test::inGame;
@@ -196,6 +199,7 @@ TEST(ScoreTable, FinalTableDescendsOrderTableAscendsWithPlayersOffTheFieldLast) 
         std::vector<int> scores, states;
         std::string order;  // slot numbers of the rows
         std::vector<int> after;
+        bool drawn = false;  // an order drawn at random: nobody is on the field
     };
     const Case cases[] = {
         {true, {3, 7, 5, 7}, {3, 3, 3, 3}, "2431", {3, 7, 5, 7}},
@@ -203,6 +207,8 @@ TEST(ScoreTable, FinalTableDescendsOrderTableAscendsWithPlayersOffTheFieldLast) 
         {false, {10, 0, 20, 0}, {3, -1, 3, -1}, "1324", {10, 500, 20, 500}},
         // The final table shows the real scores, even of a player not on the field.
         {true, {4, 0, 9, 2}, {3, -1, 3, 3}, "3142", {4, 0, 9, 2}},
+        // A drawn order keeps the values drawn.
+        {false, {150, 30, 99, 187}, {-1, -1, -1, -1}, "2314", {150, 30, 99, 187}, true},
     };
     for (const Case& c : cases) {
         game() = Game{};
@@ -213,6 +219,7 @@ TEST(ScoreTable, FinalTableDescendsOrderTableAscendsWithPlayersOffTheFieldLast) 
             g.players[static_cast<std::size_t>(i)]->score = c.scores[static_cast<std::size_t>(i - 1)];
             g.players[static_cast<std::size_t>(i)]->state = c.states[static_cast<std::size_t>(i - 1)];
         }
+        g.orderdrawn = c.drawn;
         sortplacar(c.finaltable);
         std::string order;
         for (int row = 1; row <= 4; ++row)
@@ -414,16 +421,6 @@ TEST(InGameGui, CornersConsoleHitsAndTablesOverThePlainScene) {
         freebmpfont(g.gamefont2);
         freebmpfont(g.msgfont);
     });
-}
-
-void tap(SDL_Scancode code) {
-    for (const bool down : {true, false}) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = code;
-        SDL_PushEvent(&e);
-    }
 }
 
 std::vector<std::string>& sentLines() {

@@ -12,6 +12,7 @@
 #include "effects_test_support.hpp"
 #include "engine3d/world.hpp"
 #include "game_test_support.hpp"
+#include "synthetic_input.hpp"
 #include "profile.hpp"
 #include "menus/gui.hpp"
 #include "menus/menu_loop.hpp"
@@ -22,6 +23,10 @@
 
 namespace kamiro {
 namespace {
+
+using test::tap;
+using test::moveMouse;
+using test::pushButton;
 
 using test::inEffectsScene;
 
@@ -48,32 +53,6 @@ int entityCount() {
 }
 
 std::size_t textureCount() { return trelm::e3d::world().textures.size(); }
-
-void moveMouse(int x, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    SDL_PushEvent(&e);
-}
-
-void pushButton(bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&e);
-}
-
-void tap(SDL_Scancode code) {
-    for (const bool down : {true, false}) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = code;
-        SDL_PushEvent(&e);
-    }
-}
 
 // The x of each character quad's left edge, in characters (one charwidth).
 std::vector<float> quadLefts(const ttext& t) {

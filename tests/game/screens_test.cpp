@@ -13,6 +13,7 @@
 #include "display/bitmap_font.hpp"
 #include "effects_test_support.hpp"
 #include "game_test_support.hpp"
+#include "synthetic_input.hpp"
 #include "menus/gui.hpp"
 #include "menus/menu_loop.hpp"
 #include "profile.hpp"
@@ -38,22 +39,8 @@ Walk* walk = nullptr;
 void click(float menuX, float menuY) {
     const Gui& g = gui();
     // Menu units to pixels: x and y both scale with the width.
-    const int x = static_cast<int>((menuX + 0.03f) * static_cast<float>(g.resx) / 2);
-    const int y = static_cast<int>((menuY + 0.02f) * static_cast<float>(g.resx) / 2);
-    SDL_Event move{};
-    move.type = SDL_MOUSEMOTION;
-    move.motion.x = x;
-    move.motion.y = y;
-    SDL_PushEvent(&move);
-    for (const bool down : {true, false}) {
-        SDL_Event e{};
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = x;
-        e.button.y = y;
-        SDL_PushEvent(&e);
-    }
+    test::clickAt(static_cast<int>((menuX + 0.03f) * static_cast<float>(g.resx) / 2),
+                  static_cast<int>((menuY + 0.02f) * static_cast<float>(g.resx) / 2));
 }
 
 // Each frame: on the expected screen, click the expected item, every fourth frame

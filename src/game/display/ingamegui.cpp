@@ -14,7 +14,6 @@ namespace kamiro {
 
 namespace {
 
-constexpr int kKeyF12 = 88;
 constexpr int kOffField = 500;
 
 int scaledLine(float lines, int L) { return static_cast<int>(lines * static_cast<float>(L)); }
@@ -86,7 +85,9 @@ void sortplacar(bool finaltable) {
     for (int i = 1; i <= kMaxPlayers; ++i) {
         tplayerball* p = i <= n ? g.players[static_cast<std::size_t>(i)] : nullptr;
         g.placar[static_cast<std::size_t>(i)] = p;
-        if (!finaltable && p && p->state == -1) p->score = kOffField;
+        // After a contest, a player who never reached the field comes last; a
+        // drawn order has nobody on the field and keeps the values drawn.
+        if (!finaltable && !g.orderdrawn && p && p->state == -1) p->score = kOffField;
     }
     const auto before = [&](const tplayerball* a, const tplayerball* b) {
         if (!a || !b) return a != nullptr;
@@ -111,7 +112,7 @@ void ingamegui() {
     consoledraw(1, 1, trelm::GraphicsWidth() - 1);
     consoleinput();
     drawHits();
-    if (trelm::KeyHit(kKeyF12)) screenshot();
+    screenshotkey();
 }
 
 }  // namespace kamiro

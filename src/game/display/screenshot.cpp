@@ -24,6 +24,11 @@ void screenshot() {
     trelm::SaveBuffer(trelm::FrontBuffer(), shotsFolder() + "SHOT" + std::to_string(g.lastshot) + ".bmp");
 }
 
+void screenshotkey() {
+    constexpr int kKeyF12 = 88;
+    if (trelm::KeyHit(kKeyF12)) screenshot();
+}
+
 void getlastshot() {
     Game& g = game();
     const std::string folder = shotsFolder();

@@ -6,6 +6,8 @@ namespace kamiro {
 
 // Saves the front buffer as the next numbered shot.
 void screenshot();
+// F12 hit since the last look: a screenshot.
+void screenshotkey();
 // Creates the folder if needed; `lastshot` takes the highest number found.
 void getlastshot();
 

@@ -15,7 +15,7 @@ namespace {
 
 constexpr float kDepthStep = 0.0001f;
 constexpr int kFullBrightBothFaces = 17;
-constexpr int kKeyF12 = 88;
+constexpr int kFirstItemOrder = 100000;
 
 }  // namespace
 
@@ -40,6 +40,7 @@ void initgui(float size) {
     trelm::FreeEntity(s.guimouse.sprite);
     s.guimouse.size = size;
     s.guimouse.sprite = create3dsprite(size, size);
+    trelm::EntityOrder(s.guimouse.sprite, -1);
 }
 
 void setguimousetexture(const std::string& file, int flags) {
@@ -75,7 +76,9 @@ void put3dsprite(int entity, float x, float y) {
 }
 
 int create3dimage(float x, float y, float w, float h, const std::string& file, int flags, int visible) {
-    return create3dimage2(x, y, w, h, trelm::LoadTexture(file, flags), visible);
+    const int id = create3dimage2(x, y, w, h, trelm::LoadTexture(file, flags), visible);
+    image3d(id).file = file;
+    return id;
 }
 
 int create3dimage2(float x, float y, float w, float h, int texture, int visible) {
@@ -103,6 +106,7 @@ void change3dimage(int id, const std::string& file, int flags) {
     timage& image = image3d(id);
     trelm::FreeTexture(image.texture);
     image.texture = 0;
+    image.file = file;
     if (file.empty()) return;
     image.texture = trelm::LoadTexture(file, flags);
     if (image.texture) trelm::EntityTexture(image.sprite, image.texture);
@@ -146,8 +150,17 @@ void updategui() {
     m.x = static_cast<float>(trelm::MouseX()) * unit;
     m.y = static_cast<float>(trelm::MouseY()) * unit;
 
+    // Items are drawn in the order they are placed, without depth: blended
+    // quads sorted by distance would put a frame over its own caption in a
+    // corner of the screen. 3D meshes on a menu are drawn after them, the
+    // pointer last.
+    int order = kFirstItemOrder;
+    auto place = [&](int entity, float x, float y) {
+        put3dsprite(entity, x, y);
+        trelm::EntityOrder(entity, order > 1 ? order-- : 1);
+    };
     for (const timage& image : s.images)
-        if (image.visible) put3dsprite(image.sprite, image.x, image.y);
+        if (image.visible) place(image.sprite, image.x, image.y);
     const float px = m.x - m.size / 2;
     for (ttext& t : s.texts) {
         if (!t.enabled) {
@@ -156,9 +169,9 @@ void updategui() {
         }
         const float half = t.charwidth / 2;
         t.hovered = px >= t.x - half && px <= t.x + t.textwidth - half && m.y >= t.y && m.y <= t.y + t.charheight;
-        put3dsprite(t.mesh, t.x, t.y);
+        place(t.mesh, t.x, t.y);
     }
-    if (trelm::KeyHit(kKeyF12)) screenshot();
+    screenshotkey();
 }
 
 void freegui() {

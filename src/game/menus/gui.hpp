@@ -24,6 +24,7 @@ struct timage {
     int sprite = 0;
     int texture = 0;
     int visible = 0;  // placed each frame
+    std::string file;  // the picture's file ("" for a texture handed over)
 };
 
 struct ttext {
@@ -73,6 +74,9 @@ void hide3dtext(int id);
 void show3dtext(int id);
 void free3dtext(int id);
 ttext& text3d(int id);
+// How far the text's letters reach from its first letter's start: a blank
+// advances half a letter, every other character 0.8 of one.
+float textadvance(const ttext& t);
 
 // The atlas cell of a Windows-1252 character; false for characters the atlas
 // lacks (the blank included).

@@ -5,6 +5,7 @@
 #include "gui.hpp"
 #include "logo_texture_data.hpp"
 #include "raw_textures.hpp"
+#include "state_report.hpp"
 #include "trelm/commands.hpp"
 
 namespace kamiro {
@@ -59,6 +60,7 @@ void menuframe() {
     trelm::WaitTimer(g.frametimer);
     frameProfile().menuFrameBegins();
     updategui();
+    reportscreen();
     MenuLogo& l = logo();
     if (l.mesh) {
         put3dsprite(l.mesh, kLogoX, kLogoY);
@@ -77,11 +79,12 @@ void menuframe() {
     frameProfile().menuFrameShown();
 }
 
-int clickedtext() {
-    if (!trelm::MouseHit(1)) return 0;
+int hoveredtext() {
     for (const ttext& t : gui().texts)
         if (t.enabled && t.hovered) return t.id;
     return 0;
 }
+
+int clickedtext() { return trelm::MouseHit(1) ? hoveredtext() : 0; }
 
 }  // namespace kamiro

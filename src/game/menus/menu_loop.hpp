@@ -11,6 +11,8 @@ void setmenuframehook(MenuFrameHook hook);
 // The id of the enabled text under the pointer when mouse button 1 was hit
 // since the last call, else 0.
 int clickedtext();
+// The id of the enabled text under the pointer at the last menu frame, else 0.
+int hoveredtext();
 
 // The logo "logo.t3d" with its texture from the program's DATA.
 void loadmenulogo();

@@ -55,7 +55,7 @@ void buildtextmesh(ttext& t) {
             trelm::AddTriangle(surface, first, first + 1, first + 2);
             trelm::AddTriangle(surface, first + 2, first + 3, first + 1);
         }
-        pen += (code == ' ' ? 0.5f : 0.8f) * w;
+        pen += (code == ' ' ? 0.5f : 0.8f) * w;  // as textadvance
         t.textwidth += w;
     }
     trelm::EntityFX(t.mesh, kFullBrightBothFaces);
@@ -64,6 +64,12 @@ void buildtextmesh(ttext& t) {
 }
 
 }  // namespace
+
+float textadvance(const ttext& t) {
+    float pen = 0;
+    for (const char c : t.text) pen += (c == ' ' ? 0.5f : 0.8f) * t.charwidth;
+    return pen;
+}
 
 bool menufontcell(unsigned char code, int& row, int& column) {
     if (code <= 32) return false;

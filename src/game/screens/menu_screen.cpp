@@ -1,8 +1,11 @@
 #include "menu_screen.hpp"
 
+#include <algorithm>
+
 #include "game.hpp"
 #include "menus/gui.hpp"
 #include "menus/menu_loop.hpp"
+#include "menus/text_entry.hpp"
 #include "screens.hpp"
 #include "trelm/commands.hpp"
 
@@ -12,13 +15,7 @@ namespace {
 
 constexpr int kKeyEscape = 1;
 
-const char* shown = "";
-
 }  // namespace
-
-ScreenName::ScreenName(const char* name) : before_(shown) { shown = name; }
-ScreenName::~ScreenName() { shown = before_; }
-const char* currentscreen() { return shown; }
 
 void menuclicksound() {
     if (game().menuclick) trelm::PlaySound(game().menuclick);
@@ -43,12 +40,45 @@ int MenuScreen::text(float x, float y, const std::string& text, float size) {
     return texts_.back();
 }
 
+float MenuScreen::labels(float x, float y, float step, const std::vector<std::string>& texts, float size,
+                         std::vector<int>* ids) {
+    constexpr float kGap = 0.1f;
+    float right = x;
+    for (const std::string& label : texts) {
+        const int id = text(x, y, label, size);
+        if (ids) ids->push_back(id);
+        const ttext& t = text3d(id);
+        // Letters start half a letter (the size) left of a text's position.
+        right = std::max(right, t.x - size + textadvance(t));
+        y += step;
+    }
+    return right + kGap + size;
+}
+
 int MenuScreen::image(float x, float y, float w, float h, const std::string& file, int flags) {
     images_.push_back(create3dimage(x, y, w, h, file, flags, 1));
     return images_.back();
 }
 
 void MenuScreen::relabel(int id, const std::string& text) { change3dtext(id, text); }
+
+bool MenuScreen::edit(int id, std::string& value, int maxlen) {
+    constexpr int kKeyEnter = 28, kKeyPadEnter = 156;
+    const std::string before = value;
+    trelm::FlushKeys();
+    for (;;) {
+        relabel(id, value + textcursor());
+        const int clicked = frame();
+        if (clicked == kEscape) {
+            value = before;
+            break;
+        }
+        if (trelm::KeyHit(kKeyEnter) || trelm::KeyHit(kKeyPadEnter) || clicked > 0) break;
+        value = inputtext(value, maxlen);
+    }
+    relabel(id, value);
+    return value != before;
+}
 
 int MenuScreen::frame() {
     menuframe();
@@ -58,10 +88,7 @@ int MenuScreen::frame() {
         return kEscape;
     }
     clicked_ = trelm::MouseHit(1) != 0;
-    if (!clicked_) return 0;
-    for (const ttext& t : gui().texts)
-        if (t.enabled && t.hovered) return t.id;
-    return 0;
+    return clicked_ ? hoveredtext() : 0;
 }
 
 bool MenuScreen::clickedImage(int id) const {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "state_report.hpp"
+
 namespace kamiro {
 
 class MenuScreen {
@@ -22,6 +24,14 @@ public:
     // does not act on (labels) are ignored.
     int text(float x, float y, const std::string& text, float size = 0.05f);
     int image(float x, float y, float w, float h, const std::string& file, int flags = 50);
+    // A form's labels, one under another from (x, y) every `step`; returns
+    // where their values start: a little after the longest label. The labels'
+    // ids go to `ids` when given.
+    float labels(float x, float y, float step, const std::vector<std::string>& texts, float size,
+                 std::vector<int>* ids = nullptr);
+    // Edits `value` in the text `id` while it has the focus, with a blinking
+    // cursor: Enter or a click keeps it, Escape restores it. True when it changed.
+    bool edit(int id, std::string& value, int maxlen);
     void relabel(int id, const std::string& text);
 
     // One menu frame: the id of the text clicked, kEscape for Escape, else 0.
@@ -32,18 +42,6 @@ public:
 private:
     std::vector<int> texts_, images_;
     bool clicked_ = false;
-};
-
-// The screen on show while one lives (for tests: currentscreen()).
-class ScreenName {
-public:
-    explicit ScreenName(const char* name);
-    ~ScreenName();
-    ScreenName(const ScreenName&) = delete;
-    ScreenName& operator=(const ScreenName&) = delete;
-
-private:
-    const char* before_;
 };
 
 // The click sounds: an item that acts, and one that goes back.

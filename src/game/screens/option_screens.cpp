@@ -22,6 +22,9 @@ std::string volumeText(float volume) {
     return text;
 }
 
+// The letters of the option forms' rows.
+constexpr float kRowLetter = 0.045f;
+
 std::string sceneName(int scene) { return pmsgtext(60 + scene); }
 std::string variantName(int variant) { return pmsgtext(variant == 2 ? 39 : variant == 3 ? 118 : 38); }
 std::string languageName(int language) { return pmsgtext(language >= 1 ? 146 + language : 146); }
@@ -47,8 +50,9 @@ int selectlevel() {
     const int scene = s.text(0.7f, 0.35f, sceneName(g.curstage));
     s.text(0.2f, 0.47f, pmsgtext(37));
     const int variant = s.text(0.7f, 0.47f, variantName(g.gamemode));
-    const int confirm = s.text(1.35f, 1.1f, pmsgtext(48));
-    const int back = s.text(1.35f, 1.25f, pmsgtext(10));
+    // Left of the spinning logo, which is drawn over the items.
+    const int confirm = s.text(1.2f, 1.1f, pmsgtext(48));
+    const int back = s.text(1.2f, 1.25f, pmsgtext(10));
     for (;;) {
         const int c = s.frame();
         if (c == scene || (c == 0 && s.clickedImage(picture))) {
@@ -76,14 +80,13 @@ void setupaudio() {
     tconfig& c = g.config;
     MenuScreen s;
     s.title(pmsgtext(32));
-    s.text(0.2f, 0.5f, pmsgtext(33));
-    const int musicDown = s.text(0.9f, 0.5f, "<");
-    const int music = s.text(1.05f, 0.5f, volumeText(c.musicvol));
-    const int musicUp = s.text(1.3f, 0.5f, " >");
-    s.text(0.2f, 0.7f, pmsgtext(34));
-    const int soundDown = s.text(0.9f, 0.7f, "<");
-    const int sound = s.text(1.05f, 0.7f, volumeText(c.soundvol));
-    const int soundUp = s.text(1.3f, 0.7f, " >");
+    const float x = s.labels(0.2f, 0.5f, 0.2f, {pmsgtext(33), pmsgtext(34)}, kRowLetter);
+    const int musicDown = s.text(x, 0.5f, "<", kRowLetter);
+    const int music = s.text(x + 0.15f, 0.5f, volumeText(c.musicvol), kRowLetter);
+    const int musicUp = s.text(x + 0.42f, 0.5f, " >", kRowLetter);
+    const int soundDown = s.text(x, 0.7f, "<", kRowLetter);
+    const int sound = s.text(x + 0.15f, 0.7f, volumeText(c.soundvol), kRowLetter);
+    const int soundUp = s.text(x + 0.42f, 0.7f, " >", kRowLetter);
     const int back = s.text(0.2f, 1.1f, pmsgtext(10));
     for (;;) {
         const int k = s.frame();
@@ -113,14 +116,13 @@ bool gamesettings() {
     tconfig& c = g.config;
     MenuScreen s;
     s.title(pmsgtext(27));
-    s.text(0.2f, 0.45f, pmsgtext(28));
-    const int contest = s.text(1.1f, 0.45f, pmsgtext(c.gamestart ? 31 : 30));
-    s.text(0.2f, 0.6f, pmsgtext(29));
-    const int marbles = s.text(1.1f, 0.6f, std::to_string(c.randomballs));
-    s.text(0.2f, 0.75f, pmsgtext(109));
-    const int lang = s.text(1.1f, 0.75f, languageName(c.language));
-    s.text(0.2f, 0.9f, pmsgtext(144));
-    const int tutor = s.text(1.1f, 0.9f, onOff(c.tutorial));
+    // Smaller letters than the other forms: the longest label and value share a row.
+    constexpr float kLetter = 0.04f;
+    const float x = s.labels(0.2f, 0.45f, 0.15f, {pmsgtext(28), pmsgtext(29), pmsgtext(109), pmsgtext(144)}, kLetter);
+    const int contest = s.text(x, 0.45f, pmsgtext(c.gamestart ? 31 : 30), kLetter);
+    const int marbles = s.text(x, 0.6f, std::to_string(c.randomballs), kLetter);
+    const int lang = s.text(x, 0.75f, languageName(c.language), kLetter);
+    const int tutor = s.text(x, 0.9f, onOff(c.tutorial), kLetter);
     const int back = s.text(0.2f, 1.15f, pmsgtext(10));
     for (;;) {
         const int k = s.frame();
@@ -201,14 +203,11 @@ bool setupvideo() {
     auto modeText = [&] { return std::to_string(c.width) + "x" + std::to_string(c.height); };
     MenuScreen s;
     s.title(pmsgtext(11));
-    s.text(0.2f, 0.45f, pmsgtext(12));
-    const int mode = s.text(1.0f, 0.45f, modeText());
-    s.text(0.2f, 0.6f, pmsgtext(13));
-    const int depth = s.text(1.0f, 0.6f, std::to_string(c.depth) + " bpp");
-    s.text(0.2f, 0.75f, pmsgtext(14));
-    const int detail = s.text(1.0f, 0.75f, pmsgtext(16 + std::clamp(c.detaillevel, 0, 2)));
-    s.text(0.2f, 0.9f, pmsgtext(15));
-    const int window = s.text(1.0f, 0.9f, pmsgtext(c.windowed == 1 ? 19 : 20));
+    const float x = s.labels(0.2f, 0.45f, 0.15f, {pmsgtext(12), pmsgtext(13), pmsgtext(14), pmsgtext(15)}, kRowLetter);
+    const int mode = s.text(x, 0.45f, modeText(), kRowLetter);
+    const int depth = s.text(x, 0.6f, std::to_string(c.depth) + " bpp", kRowLetter);
+    const int detail = s.text(x, 0.75f, pmsgtext(16 + std::clamp(c.detaillevel, 0, 2)), kRowLetter);
+    const int window = s.text(x, 0.9f, pmsgtext(c.windowed == 1 ? 19 : 20), kRowLetter);
     const int back = s.text(0.2f, 1.15f, pmsgtext(10));
     for (;;) {
         const int k = s.frame();
@@ -262,10 +261,12 @@ void gameoptions() {
             menuclicksound();
         }
         if (choice == 1) {
-            // The new mode takes effect when the game starts again.
-            if (setupvideo()) msgbox(pmsgtext(11));
-        }
-        else if (choice == 2) setupaudio();
+            // A new mode restarts the graphics, and the title with them.
+            if (setupvideo()) {
+                game().resetgame = 1;
+                return;
+            }
+        } else if (choice == 2) setupaudio();
         else if (choice == 3) setupplayers(0);
         else setupgame();
     }

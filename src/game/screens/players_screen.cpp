@@ -3,7 +3,6 @@
 #include "game.hpp"
 #include "menu_screen.hpp"
 #include "menus/gui.hpp"
-#include "menus/text_entry.hpp"
 #include "screens.hpp"
 #include "settings.hpp"
 #include "trelm/commands.hpp"
@@ -13,7 +12,10 @@ namespace kamiro {
 namespace {
 
 constexpr int kNameLength = 10;
-constexpr float kLetter = 0.032f;
+// Ten letters fit inside a frame's border. A text's letters start half a
+// letter's width (its size) left of its position.
+constexpr float kLetter = 0.022f, kCaption = 0.026f;
+constexpr float kInset = 0.03f;
 
 // A slot's settings, as references into the settings record.
 struct SlotSettings {
@@ -69,11 +71,11 @@ int setupplayers(int fromlocal) {
         SlotSettings set = slotSettings(c, i);
         it.x = 0.04f + static_cast<float>(i - 1) * 0.49f;
         it.frame = s.image(it.x, 0.3f, 0.22f, 0.46f, "frame.png");
-        s.text(it.x + 0.05f, 0.36f, pmsgtext(20 + i), kLetter);
+        s.text(it.x + kInset + kCaption, 0.36f, pmsgtext(20 + i), kCaption);
         it.down = s.image(it.x + 0.05f, 0.72f, 0.03f, 0.04f, "arrow1.png");
         it.up = s.image(it.x + 0.33f, 0.72f, 0.03f, 0.04f, "arrow2.png");
-        it.name = s.text(it.x + 0.05f, 0.84f, set.name, kLetter);
-        it.type = s.text(it.x + 0.05f, 0.92f, pmsgtext(slotType(set)), kLetter);
+        it.name = s.text(it.x + kInset + kLetter, 0.84f, set.name, kLetter);
+        it.type = s.text(it.x + kInset + kLetter, 0.92f, pmsgtext(slotType(set)), kLetter);
         it.marble = trelm::CreateSphere(16);
         trelm::ScaleEntity(it.marble, 0.07f, 0.07f, 0.07f);
         trelm::EntityFX(it.marble, 1);
@@ -85,8 +87,9 @@ int setupplayers(int fromlocal) {
             trelm::EntityTexture(it.marble, g.balltexs[static_cast<std::size_t>(t)]);
     };
     for (int i = 1; i <= kMaxPlayers; ++i) texture(i);
-    const int confirm = fromlocal ? s.text(1.45f, 1.2f, pmsgtext(48)) : 0;
-    const int back = s.text(fromlocal ? 1.45f : 0.2f, 1.33f, pmsgtext(10));
+    // Left of the spinning logo, which is drawn over the items.
+    const int confirm = fromlocal ? s.text(1.2f, 1.15f, pmsgtext(48)) : 0;
+    const int back = s.text(fromlocal ? 1.2f : 0.2f, 1.28f, pmsgtext(10));
     int result = -1;
     float spin = 0;
     while (result < 0) {
@@ -96,20 +99,7 @@ int setupplayers(int fromlocal) {
             SlotSettings set = slotSettings(c, i);
             if (k == it.name) {
                 menuclicksound();
-                trelm::FlushKeys();
-                // The name is typed in place; Enter or a click keeps it, Escape restores it.
-                const std::string before = set.name;
-                for (;;) {
-                    s.relabel(it.name, set.name + textcursor());
-                    const int typed = s.frame();
-                    if (typed == MenuScreen::kEscape) {
-                        set.name = before;
-                        break;
-                    }
-                    if (trelm::KeyHit(28) || trelm::KeyHit(156) || typed > 0) break;
-                    set.name = inputtext(set.name, kNameLength);
-                }
-                s.relabel(it.name, set.name);
+                s.edit(it.name, set.name, kNameLength);
             } else if (k == it.type) {
                 menuclicksound();
                 if (!set.plays) {

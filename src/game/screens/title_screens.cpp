@@ -3,7 +3,6 @@
 #include "menus/gui.hpp"
 #include "menus/menu_loop.hpp"
 #include "menus/raw_textures.hpp"
-#include "menus/text_entry.hpp"
 #include "screens.hpp"
 #include "settings.hpp"
 #include "trelm/commands.hpp"
@@ -12,30 +11,8 @@ namespace kamiro {
 
 namespace {
 
-// A field of a form: a label, the value (with a blinking cursor while edited).
-struct Field {
-    int label = 0, value = 0;
-    std::string text;
-    int maxlen = 0;
-};
-
-// Edits `field` while it has the focus: Enter keeps, Escape restores.
-bool editField(MenuScreen& screen, Field& field) {
-    const std::string before = field.text;
-    trelm::FlushKeys();
-    for (;;) {
-        screen.relabel(field.value, field.text + textcursor());
-        const int clicked = screen.frame();
-        if (clicked == MenuScreen::kEscape) {
-            field.text = before;
-            break;
-        }
-        if (trelm::KeyHit(28) || trelm::KeyHit(156) || clicked > 0) break;
-        field.text = inputtext(field.text, field.maxlen);
-    }
-    screen.relabel(field.value, field.text);
-    return field.text != before;
-}
+// The forms' letters: the longest label and a full field share a row.
+constexpr float kFormLetter = 0.035f;
 
 }  // namespace
 
@@ -65,18 +42,18 @@ int joinremotegame() {
     Game& g = game();
     MenuScreen s;
     s.title(pmsgtext(43));
-    Field address{s.text(0.3f, 0.5f, "IP"), s.text(0.7f, 0.5f, g.serverip), g.serverip, 15};
-    Field password{s.text(0.3f, 0.65f, pmsgtext(47)), s.text(0.7f, 0.65f, g.gamepass), g.gamepass, 10};
-    const int join = s.text(0.3f, 0.9f, pmsgtext(45));
-    const int back = s.text(0.3f, 1.1f, pmsgtext(10));
+    std::vector<int> labels;
+    const float x = s.labels(0.2f, 0.5f, 0.15f, {"IP", pmsgtext(47)}, kFormLetter, &labels);
+    const int address = s.text(x, 0.5f, g.serverip, kFormLetter);
+    const int password = s.text(x, 0.65f, g.gamepass, kFormLetter);
+    const int join = s.text(0.2f, 0.9f, pmsgtext(45));
+    const int back = s.text(0.2f, 1.1f, pmsgtext(10));
     for (;;) {
         const int c = s.frame();
-        if (c == address.value || c == address.label) {
-            editField(s, address);
-            g.serverip = address.text;
-        } else if (c == password.value || c == password.label) {
-            editField(s, password);
-            g.gamepass = password.text;
+        if (c == address || c == labels[0]) {
+            s.edit(address, g.serverip, 15);
+        } else if (c == password || c == labels[1]) {
+            s.edit(password, g.gamepass, 10);
         } else if (c == join) {
             menuclicksound();
             return 1;
@@ -92,21 +69,20 @@ int setupserver() {
     Game& g = game();
     MenuScreen s;
     s.title(pmsgtext(80));
-    Field name{s.text(0.3f, 0.45f, pmsgtext(79)), s.text(0.9f, 0.45f, g.servername), g.servername, 15};
-    Field password{s.text(0.3f, 0.6f, pmsgtext(47)), s.text(0.9f, 0.6f, g.gamepass), g.gamepass, 10};
-    s.text(0.3f, 0.75f, pmsgtext(81));
-    const int listed = s.text(0.9f, 0.75f, pmsgtext(g.listed ? 82 : 83));
-    const int go = s.text(0.3f, 0.95f, pmsgtext(77));
-    const int back = s.text(0.3f, 1.1f, pmsgtext(10));
+    std::vector<int> labels;
+    const float x = s.labels(0.2f, 0.45f, 0.15f, {pmsgtext(79), pmsgtext(47), pmsgtext(81)}, kFormLetter, &labels);
+    const int name = s.text(x, 0.45f, g.servername, kFormLetter);
+    const int password = s.text(x, 0.6f, g.gamepass, kFormLetter);
+    const int listed = s.text(x, 0.75f, pmsgtext(g.listed ? 82 : 83), kFormLetter);
+    const int go = s.text(0.2f, 0.95f, pmsgtext(77));
+    const int back = s.text(0.2f, 1.1f, pmsgtext(10));
     for (;;) {
         const int c = s.frame();
-        if (c == name.value || c == name.label) {
-            editField(s, name);
-            g.servername = name.text;
-        } else if (c == password.value || c == password.label) {
-            editField(s, password);
-            g.gamepass = password.text;
-        } else if (c == listed) {
+        if (c == name || c == labels[0]) {
+            s.edit(name, g.servername, 15);
+        } else if (c == password || c == labels[1]) {
+            s.edit(password, g.gamepass, 10);
+        } else if (c == listed || c == labels[2]) {
             menuclicksound();
             g.listed = g.listed ? 0 : 1;
             s.relabel(listed, pmsgtext(g.listed ? 82 : 83));
@@ -188,7 +164,7 @@ void gametitle() {
     }
     g.chan = channel;
     bool start = false;
-    while (!start && !g.exitgame) {
+    while (!start && !g.exitgame && !g.resetgame) {
         const int choice = titlechoice();
         if (choice == 3) {
             g.exitgame = 1;

@@ -1,0 +1,77 @@
+#include "state_report.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "game.hpp"
+#include "menus/gui.hpp"
+#include "utf8.hpp"
+
+namespace kamiro {
+
+namespace {
+
+const char* shown = "";
+bool reporting = false;
+std::string lastScreen;
+
+std::string point(float x, float y) {
+    return std::to_string(static_cast<int>(x + 0.5f)) + " " + std::to_string(static_cast<int>(y + 0.5f));
+}
+
+void emit(const std::string& lines) {
+    std::fputs(lines.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+ScreenName::ScreenName(const char* name) : before_(shown) { shown = name; }
+ScreenName::~ScreenName() { shown = before_; }
+const char* currentscreen() { return shown; }
+
+void setstatereport(bool on) { reporting = on; }
+
+void reportscreen() {
+    if (!reporting) return;
+    const Gui& s = gui();
+    // Pixels from menu units: the inverse of the pointer's mapping in updategui.
+    const float pixels = s.resx > 0 ? static_cast<float>(s.resx) / s.screenwidth : 0;
+    std::string lines = std::string("screen ") + shown + "\n";
+    for (const ttext& t : s.texts) {
+        if (!t.enabled) continue;
+        // Hovering compares the pointer less half its size with the text's box.
+        const float left = t.x - t.charwidth / 2 + s.guimouse.size / 2;
+        lines += "text " + point((left + t.textwidth / 2) * pixels, (t.y + t.charheight / 2) * pixels) + " " +
+                 toutf8(t.text) + "\n";
+    }
+    for (const timage& im : s.images) {
+        if (!im.visible || im.file.empty()) continue;
+        const float w = im.width * s.screenwidth, h = im.height * 2 * s.screentop;
+        lines += "image " + point((im.x + w / 2) * pixels, (im.y + h / 2) * pixels) + " " + im.file + "\n";
+    }
+    lines += "shown\n";
+    if (lines == lastScreen) return;
+    lastScreen = lines;
+    emit(lines);
+}
+
+void reportgraphics(int width, int height) {
+    if (!reporting) return;
+    lastScreen.clear();
+    emit("graphics " + std::to_string(width) + " " + std::to_string(height) + "\n");
+}
+
+void reportmatch() {
+    if (!reporting) return;
+    const Game& g = game();
+    std::string line = "match variant " + std::to_string(g.gamemode) + " scene " + std::to_string(g.curstage) + " players ";
+    for (int i = 1; i <= g.maxplayers; ++i) {
+        const tplayerball& p = *g.players[static_cast<std::size_t>(i)];
+        if (i > 1) line += ",";
+        line += toutf8(p.name) + ":" + (p.ai ? "computer" : "human") + ":" + std::to_string(p.texture);
+    }
+    emit(line + "\n");
+}
+
+}  // namespace kamiro

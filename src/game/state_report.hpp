@@ -1,0 +1,38 @@
+// What the program shows, told on standard output for tests that drive the
+// real program from outside (kamiro --report): the screen on show with the
+// window position of every item that takes a click, the graphics mode, and
+// each match's choices. One line each, flushed:
+//
+//   graphics 800 600
+//   screen players
+//   text 412 300 Confirm        (centre in window pixels, then the text in UTF-8)
+//   image 66 437 arrow2.png     (centre, then the picture's file)
+//   shown                       (the end of a screen's list)
+//   match variant 2 scene 3 players Ana:human:4,CPU1:computer:7
+#pragma once
+
+namespace kamiro {
+
+// The screen on show while one lives.
+class ScreenName {
+public:
+    explicit ScreenName(const char* name);
+    ~ScreenName();
+    ScreenName(const ScreenName&) = delete;
+    ScreenName& operator=(const ScreenName&) = delete;
+
+private:
+    const char* before_;
+};
+
+// "title", "gametype", "players", "level", "match", "pause", ... ("" before the first).
+const char* currentscreen();
+
+void setstatereport(bool on);
+// Once a frame: the screen and its items, when anything changed since the last report.
+void reportscreen();
+void reportgraphics(int width, int height);
+// After a match's set-up: the variant, the scene, and the players in turn order.
+void reportmatch();
+
+}  // namespace kamiro

@@ -1,0 +1,237 @@
+// The real game program driven like a person drives it: on an X server of its
+// own (so no other test's windows, pointer or focus get in the way), with
+// synthetic pointer moves, clicks and keys through xdotool, and what is on
+// show read from the lines `kamiro --report` prints.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_paths.hpp"
+
+namespace kamiro::test {
+
+// Forks `argv` with `display` set (when not empty) and stdout to `outFd`
+// (when not -1); stdin and stderr are left as they are.
+inline pid_t spawn(const std::vector<std::string>& argv, const std::string& display, int outFd,
+                   const std::string& errFile = {}) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    if (outFd >= 0) ::dup2(outFd, 1);
+    if (!errFile.empty()) {
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0) ::dup2(err, 2);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+}
+
+// An Xvfb server on a free display number, for the life of the object.
+class PrivateDisplay {
+public:
+    PrivateDisplay() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                     "", -1, "/dev/null");
+        ::close(fds[1]);
+        std::string number;
+        char c = 0;
+        pollfd p{fds[0], POLLIN, 0};
+        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (!number.empty()) name_ = ":" + number;
+    }
+    ~PrivateDisplay() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+    // ":N", or empty when no server could start.
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+struct Item {
+    std::string kind;  // "text" or "image"
+    int x = 0, y = 0;  // centre, window pixels
+    std::string label;  // the text, or the picture's file
+};
+
+struct Screen {
+    std::string name;
+    std::vector<Item> items;
+
+    const Item* find(const std::string& label, std::size_t nth = 0) const {
+        for (const Item& i : items)
+            if (i.label == label && nth-- == 0) return &i;
+        return nullptr;
+    }
+};
+
+class PlayedProgram {
+public:
+    PlayedProgram(const std::string& display, const std::filesystem::path& data, const std::filesystem::path& errFile)
+        : display_(display) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = spawn({trelm::test::binaryDir() + "/apps/kamiro", "--data", data.string(), "--report"}, display, fds[1],
+                     errFile.string());
+        ::close(fds[1]);
+        out_ = fds[0];
+    }
+    ~PlayedProgram() {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) ::close(out_);
+    }
+    PlayedProgram(const PlayedProgram&) = delete;
+    PlayedProgram& operator=(const PlayedProgram&) = delete;
+
+    // Reads the report until `done()` holds, for at most `ms`.
+    template <typename Done>
+    bool waitFor(Done done, int ms = 30000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !readSome(static_cast<int>(left.count()))) return done();
+        }
+        return true;
+    }
+
+    bool waitForScreen(const std::string& name, int ms = 30000) {
+        return waitFor([&] { return screen_.name == name; }, ms);
+    }
+
+    // The last screen reported in full.
+    const Screen& screen() const { return screen_; }
+    // The last lines, for a failure's message.
+    std::string tail(std::size_t count = 12) const {
+        std::string out;
+        for (std::size_t i = lines_.size() > count ? lines_.size() - count : 0; i < lines_.size(); ++i) out += lines_[i] + "\n";
+        return out;
+    }
+    // Every line so far.
+    const std::vector<std::string>& lines() const { return lines_; }
+    // The last line that starts with `prefix`, or "".
+    std::string last(const std::string& prefix) const {
+        for (auto it = lines_.rbegin(); it != lines_.rend(); ++it)
+            if (it->rfind(prefix, 0) == 0) return *it;
+        return {};
+    }
+
+    // Moves the pointer onto the item and clicks button 1. The menus take the
+    // item under the pointer before a frame reads the click, so the move gets
+    // a few frames of its own; the button is held long enough for a frame to
+    // see it down (the match reads the button's state, not its clicks).
+    bool click(const Item& item) {
+        return xdotool("mousemove --sync --window " + window() + " " + std::to_string(item.x) + " " +
+                       std::to_string(item.y) + " sleep 0.1 mousedown 1 sleep 0.15 mouseup 1");
+    }
+    // Keys by their X names ("Escape", "Return", "F12", "shift+z"), as the
+    // keyboard makes them (the modifiers pressed too) into the focused window.
+    bool key(const std::string& names) { return focus() && xdotool("key --delay 60 " + names); }
+
+    // Waits for the program to end: its exit code, or -1.
+    int exitCode(int ms = 30000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            readSome(50);
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+        }
+        return -1;
+    }
+
+private:
+    bool readSome(int ms) {
+        pollfd p{out_, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0) return false;
+        char buffer[4096];
+        const ssize_t got = ::read(out_, buffer, sizeof buffer);
+        if (got <= 0) return false;
+        partial_.append(buffer, static_cast<std::size_t>(got));
+        for (std::size_t nl; (nl = partial_.find('\n')) != std::string::npos;) {
+            const std::string line = partial_.substr(0, nl);
+            partial_.erase(0, nl + 1);
+            lines_.push_back(line);
+            take(line);
+        }
+        return true;
+    }
+
+    void take(const std::string& line) {
+        std::istringstream in(line);
+        std::string word;
+        in >> word;
+        if (word == "screen") {
+            building_ = Screen{};
+            in >> building_.name;
+        } else if (word == "text" || word == "image") {
+            Item item;
+            item.kind = word;
+            in >> item.x >> item.y;
+            std::getline(in >> std::ws, item.label);
+            building_.items.push_back(item);
+        } else if (word == "shown") {
+            screen_ = building_;
+        }
+    }
+
+    const std::string& window() {
+        if (window_.empty()) {
+            const std::string command = "DISPLAY=" + display_ + " xdotool search --sync --onlyvisible --pid " + std::to_string(pid_);
+            if (FILE* f = ::popen(command.c_str(), "r")) {
+                char buffer[64] = {};
+                if (std::fgets(buffer, sizeof buffer, f)) window_ = std::to_string(std::strtoul(buffer, nullptr, 10));
+                ::pclose(f);
+            }
+        }
+        return window_;
+    }
+
+    bool focus() { return xdotool("windowfocus --sync " + window()); }
+
+    bool xdotool(const std::string& args) {
+        if (std::getenv("PLAY_DEBUG")) std::fprintf(stderr, "xdotool %s\n", args.c_str());
+        return std::system(("DISPLAY=" + display_ + " timeout 20 xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+    }
+
+    std::string display_;
+    pid_t pid_ = -1;
+    int out_ = -1;
+    bool exited_ = false;
+    std::string partial_, window_;
+    std::vector<std::string> lines_;
+    Screen building_, screen_;
+};
+
+}  // namespace kamiro::test
