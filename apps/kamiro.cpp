@@ -1,11 +1,12 @@
 // Kamiro Vesta: the marbles game, run on the runtime like any program.
 //
-//   kamiro [--data DIR] [--report] [--demo [--seed N] [--variant 1|2|3]
-//           [--scene S] [--players 2..4] [--max-frames F] [--fast]
-//           [--shots DIR] [--trace] [--profile] [--draw-every N]]
+//   kamiro [--data DIR] [--report] [--fast] [--seed N]
+//          [--demo [--variant 1|2|3] [--scene S] [--players 2..4]
+//           [--max-frames F] [--shots DIR] [--trace] [--profile] [--draw-every N]]
 //
 // --report tells what is on show on standard output (state_report.hpp), for
-// tests that drive the program with synthetic input.
+// tests that drive the program with synthetic input; --fast runs the game on
+// the fixed-step clock without waiting, --seed fixes the random numbers.
 //
 // It runs in its data folder: DIR, the "data" folder beside the program, or
 // the installed one (share/kamiro-vesta/data), where the player's settings and
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     }
     kamiro::setGameFolders(place->user);
     trelm::ProgramOptions options;
-    if (demo) options.clock = fast ? trelm::ProgramClock::FixedStepNoWaits : trelm::ProgramClock::FixedStep;
+    // --fast alone (for tests that drive the program) runs the same clock as the demo's.
+    if (demo || fast) options.clock = fast ? trelm::ProgramClock::FixedStepNoWaits : trelm::ProgramClock::FixedStep;
     return trelm::runProgram(kamiro::gamemain, commandLine, options);
 }

@@ -53,8 +53,10 @@ void paintCell(Picture& atlas, int row, int column, const InkMap& fill) {
     const InkMap ring = fill.grown();
     const Colour white{1, 1, 1, 1};
     const Colour dark{0.03, 0.04, 0.13, 1};
-    for (int y = 0; y < kCell; ++y)
-        for (int x = 0; x < kCell; ++x) {
+    // The cell's border stays clear: a quad's edge samples half a texel of
+    // the next cell, and ink there shows as a thin line beside the letter.
+    for (int y = 1; y < kCell - 1; ++y)
+        for (int x = 1; x < kCell - 1; ++x) {
             const double f = fill.at(x, y);
             const double o = 0.9 * ring.at(x, y) * (1 - f);
             const double a = f + o;

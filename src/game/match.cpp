@@ -21,6 +21,8 @@
 #include "game.hpp"
 #include "integrity.hpp"
 #include "logo_texture_data.hpp"
+#include "menus/gui.hpp"
+#include "menus/menu_loop.hpp"
 #include "numbers.hpp"
 #include "profile.hpp"
 #include "rules.hpp"
@@ -461,10 +463,21 @@ bool shotRolling() {
 }
 
 // One frame while the next scene loads: its name-less notice on black.
+// The loading notice between scenes: the menus' background, a bar and the
+// notice, drawn once (the items stay until the next scene is ready).
 void showLoading() {
-    Cls();
-    centertext(GraphicsHeight() / 2, pmsgtext(5));
+    Game& s = g();
+    initgui(0.05f);
+    createmenubackground();
+    create3dimage(0, 1.18f, 1.3f, 0.13f, "menubar.png", 50, 1);
+    create3dtext(0.52f, 1.2f, 0.05f, 0.05f, pmsgtext(5), menufonttexture(), 1);
+    updategui();
+    // Only the items, just in front of the camera: the scene around it stays out.
+    CameraRange(s.camera, 0.1f, 10);
+    CameraProjMode(s.camera, 1);
+    RenderWorld();
     Flip();
+    CameraRange(s.camera, 0.1f, 5000);
 }
 
 // A demo shows the result table for two seconds, the match standing still.
@@ -490,12 +503,15 @@ void frame() {
     }
     if (s.nomoreballs == 1) {
         s.terminoujogada = 1;
-        if (s.gameended == 0)
+        if (s.gameended == 0) {
             for (int i = 1; i <= kMaxPlayers; ++i) s.isai[static_cast<std::size_t>(i)] = slot(i).ai;
+            // Input held over from the last shot goes; flushing on every frame of
+            // the result table would also swallow its F12 and Escape.
+            FlushMouse();
+            FlushKeys();
+        }
         for (int i = 1; i <= kMaxPlayers; ++i) slot(i).ai = 1;
         s.gameended = 1;
-        FlushMouse();
-        FlushKeys();
     } else {
         s.gameended = 0;
     }
@@ -585,6 +601,8 @@ void nextScene() {
     s.showfirst = 0;
     s.showtecos = 1;
     s.turnssincewin = 0;
+    freegui();
+    reportmatch();
 }
 
 void matchEnd() {

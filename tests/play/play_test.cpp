@@ -7,6 +7,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "demo/demo_support.hpp"
@@ -46,6 +47,10 @@ protected:
 
     std::string text(int language, int n) const { return message(folder_.data(), language, n); }
     std::string settings() const { return readText(folder_.data() / "mirk.ini"); }
+    void set(const std::string& key, const std::string& value) const {
+        const std::string ini = std::regex_replace(settings(), std::regex("(^|\n)" + key + "=[^\r\n]*"), "$1" + key + "=" + value);
+        std::ofstream(folder_.data() / "mirk.ini", std::ios::binary) << ini;
+    }
 
     // On `screen`, clicks the item labelled `label` (the nth such item).
     void clickOn(PlayedProgram& game, const std::string& screen, const std::string& label, std::size_t nth = 0) {
@@ -59,7 +64,11 @@ protected:
     void shoot(PlayedProgram& game) {
         ASSERT_TRUE(game.key("F12"));
         const std::filesystem::path file = folder_.data() / "shots" / ("SHOT" + std::to_string(++shots_) + ".bmp");
-        ASSERT_TRUE(game.waitFor([&] { return std::filesystem::exists(file) && std::filesystem::file_size(file) > 800 * 600; }, 10000))
+        // A 24-bit picture of the whole window.
+        int width = 0, height = 0;
+        std::istringstream(game.last("graphics").substr(8)) >> width >> height;
+        const auto size = static_cast<std::uintmax_t>(width * height * 3);
+        ASSERT_TRUE(game.waitFor([&] { return std::filesystem::exists(file) && std::filesystem::file_size(file) >= size; }, 10000))
             << file << " on " << game.screen().name;
         if (const char* keep = std::getenv("KAMIRO_PLAY_KEEP")) {
             std::filesystem::create_directories(keep);
@@ -83,7 +92,7 @@ TEST_F(Play, ALocalMatchFromTheTitleAndBackThenOptionsAndExit) {
     shoot(game);
     clickOn(game, "players", "Ana");
     ASSERT_TRUE(game.key("BackSpace BackSpace BackSpace"));
-    ASSERT_TRUE(game.key("shift+z e d"));
+    ASSERT_TRUE(game.type("Zed"));
     ASSERT_TRUE(game.key("Return"));
     ASSERT_TRUE(game.waitFor([&] { return game.screen().find("Zed") != nullptr; }, 10000)) << game.tail(30);
     clickOn(game, "players", "arrow2.png");
@@ -162,9 +171,7 @@ TEST_F(Play, ALocalMatchFromTheTitleAndBackThenOptionsAndExit) {
 TEST_F(Play, EveryMenuScreenInBothLanguages) {
     for (const int language : {kEnglish, kPortuguese}) {
         SCOPED_TRACE("language " + std::to_string(language));
-        std::string ini = settings();
-        ini = std::regex_replace(ini, std::regex("Language=-?[0-9]+"), "Language=" + std::to_string(language));
-        std::ofstream(folder_.data() / "mirk.ini", std::ios::binary) << ini;
+        set("Language", std::to_string(language));
         PlayedProgram game(display_.name(), folder_.data(), folder_.root() / "stderr.txt");
         auto say = [&](int n) { return text(language, n); };
         // From `from`, the item `item` leads to `screen`, titled `title` (0: untitled); back returns.
@@ -203,12 +210,59 @@ TEST_F(Play, EveryMenuScreenInBothLanguages) {
         ASSERT_TRUE(game.waitForScreen("level")) << game.tail();
         EXPECT_NE(game.screen().find(say(35)), nullptr);
         shoot(game);
-        clickOn(game, "level", say(10));
-        clickOn(game, "players", say(10));
-        clickOn(game, "gametype", say(10));
+        // And into a match: the tutorial, the drawn order, the match and its pause.
+        clickOn(game, "level", say(48));
+        for (const char* screen : {"tutorial", "order"}) {
+            ASSERT_TRUE(game.waitForScreen(screen, 60000)) << game.tail();
+            shoot(game);
+            ASSERT_TRUE(game.click({"", 400, 300, ""}));
+        }
+        ASSERT_TRUE(game.waitForScreen("match", 60000)) << game.tail();
+        shoot(game);
+        ASSERT_TRUE(game.key("Escape"));
+        ASSERT_TRUE(game.waitForScreen("pause")) << game.tail();
+        shoot(game);
+        ASSERT_TRUE(game.key("Escape"));
         clickOn(game, "title", say(4));
         EXPECT_EQ(game.exitCode(), 0) << readText(folder_.root() / "stderr.txt");
     }
+}
+
+// Computer players finish a match of one marble; the result table shows, and
+// a click goes on to the next scene with the same players.
+TEST_F(Play, TheResultTableLeadsToTheNextScene) {
+    set("RandomBalls", "1");
+    set("Tutorial", "0");
+    set("AI1", "1");
+    set("Width", "400");
+    set("Height", "300");
+    PlayedProgram game(display_.name(), folder_.data(), folder_.root() / "stderr.txt", {"--fast", "--seed", "5"});
+    const Item middle{"", 200, 150, ""};
+    clickOn(game, "title", text(kEnglish, 2));
+    clickOn(game, "gametype", text(kEnglish, 41));
+    clickOn(game, "players", text(kEnglish, 48));
+    clickOn(game, "level", text(kEnglish, 48));
+    ASSERT_TRUE(game.waitForScreen("order", 60000)) << game.tail();
+    EXPECT_EQ(game.last("match"), "match variant 1 scene 1 players CPU1:computer:1,CPU2:computer:5,CPU3:computer:9,CPU4:computer:14");
+    ASSERT_TRUE(game.click(middle));
+    ASSERT_TRUE(game.waitForScreen("result", 300000)) << game.tail();
+    shoot(game);
+    ASSERT_TRUE(game.click(middle));
+    ASSERT_TRUE(game.waitFor([&] { return game.last("match").find("scene 2") != std::string::npos; }, 60000)) << game.tail();
+    // The same players, in the order of play the first scene settled.
+    const std::string next = game.last("match");
+    ASSERT_EQ(next.rfind("match variant 1 scene 2 players ", 0), 0u) << next;
+    std::set<std::string> players;
+    std::istringstream list(next.substr(next.find("players ") + 8));
+    for (std::string p; std::getline(list, p, ',');) players.insert(p);
+    EXPECT_EQ(players, (std::set<std::string>{"CPU1:computer:1", "CPU2:computer:5", "CPU3:computer:9", "CPU4:computer:14"}));
+    ASSERT_TRUE(game.waitForScreen("match", 60000)) << game.tail();
+    shoot(game);
+    ASSERT_TRUE(game.key("Escape"));
+    ASSERT_TRUE(game.waitForScreen("pause")) << game.tail();
+    ASSERT_TRUE(game.key("Escape"));
+    clickOn(game, "title", text(kEnglish, 4));
+    EXPECT_EQ(game.exitCode(), 0) << readText(folder_.root() / "stderr.txt");
 }
 
 // A new video mode restarts the graphics in it, and the title with them.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,12 @@ inline pid_t spawn(const std::vector<std::string>& argv, const std::string& disp
     if (pid != 0) return pid;
     if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
+    // One rendering thread, no sound device; a sanitizer build checks all but
+    // leaks, as for the demo (the GL driver unloaded at exit leaves some).
+    ::setenv("LP_NUM_THREADS", "1", 1);
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS", ((asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0").c_str(), 1);
     if (outFd >= 0) ::dup2(outFd, 1);
     if (!errFile.empty()) {
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -94,12 +101,14 @@ struct Screen {
 
 class PlayedProgram {
 public:
-    PlayedProgram(const std::string& display, const std::filesystem::path& data, const std::filesystem::path& errFile)
+    PlayedProgram(const std::string& display, const std::filesystem::path& data, const std::filesystem::path& errFile,
+                  const std::vector<std::string>& options = {})
         : display_(display) {
         int fds[2];
         if (::pipe(fds) != 0) return;
-        pid_ = spawn({trelm::test::binaryDir() + "/apps/kamiro", "--data", data.string(), "--report"}, display, fds[1],
-                     errFile.string());
+        std::vector<std::string> argv{trelm::test::binaryDir() + "/apps/kamiro", "--data", data.string(), "--report"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        pid_ = spawn(argv, display, fds[1], errFile.string());
         ::close(fds[1]);
         out_ = fds[0];
     }
@@ -156,6 +165,18 @@ public:
     // Keys by their X names ("Escape", "Return", "F12", "shift+z"), as the
     // keyboard makes them (the modifiers pressed too) into the focused window.
     bool key(const std::string& names) { return focus() && xdotool("key --delay 60 " + names); }
+    // Letters and digits typed as a person types them: the game takes Shift as
+    // held when it reads the key, a frame or more later, so Shift stays down
+    // for a while around an upper-case letter.
+    bool type(const std::string& text) {
+        std::string steps;
+        for (const char c : text) {
+            const std::string key(1, static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+            steps += std::isupper(static_cast<unsigned char>(c)) ? " keydown shift sleep 0.2 key " + key + " sleep 0.2 keyup shift"
+                                                                 : " key " + key + " sleep 0.1";
+        }
+        return focus() && xdotool(steps);
+    }
 
     // Waits for the program to end: its exit code, or -1.
     int exitCode(int ms = 30000) {

@@ -34,6 +34,11 @@ int novulogo() { return logo().mesh; }
 
 void setmenuframehook(MenuFrameHook hook) { frameHook = hook; }
 
+int createmenubackground() {
+    const bool first = pmsgtext(114) == "titlebkg.bmp";
+    return create3dimage2(0, 0, 1, 1, loadtextureraw(first ? "titlebkg.dat" : "titlebkg2.dat", 640, 480, 1), 1);
+}
+
 void loadmenulogo() {
     freemenulogo();
     MenuLogo& l = logo();

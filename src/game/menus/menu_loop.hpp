@@ -14,6 +14,10 @@ int clickedtext();
 // The id of the enabled text under the pointer at the last menu frame, else 0.
 int hoveredtext();
 
+// The menus' background picture (by the language's message 114) as an image
+// covering the screen; returns its id.
+int createmenubackground();
+
 // The logo "logo.t3d" with its texture from the program's DATA.
 void loadmenulogo();
 void freemenulogo();

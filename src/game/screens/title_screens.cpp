@@ -150,8 +150,7 @@ void gametitle() {
     // The background, logo, light and music stay behind every menu until a match or the end.
     initgui(0.05f);
     setguimousetexture("mouse.tga", 50);
-    const bool first = pmsgtext(114) == "titlebkg.bmp";
-    create3dimage2(0, 0, 1, 1, loadtextureraw(first ? "titlebkg.dat" : "titlebkg2.dat", 640, 480, 1), 1);
+    createmenubackground();
     loadmenulogo();
     const int light = trelm::CreateLight();
     trelm::PositionEntity(light, 1000, 1000, -1000);
