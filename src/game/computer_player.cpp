@@ -345,6 +345,8 @@ void chooseAim(tplayerball& p) {
     HideEntity(s.arrowspr);
     EntityParent(p.mesh, p.pivot);
     PositionEntity(p.pivot, EntityX(p.pivot), 22, EntityZ(p.pivot));
+    // A turn given up halfway (a reset, a cancelled shot) leaves its marker behind.
+    if (s.tpivot) FreeEntity(s.tpivot);
     s.tpivot = CreateSphere(8);
     ScaleEntity(s.tpivot, 20, 80, 20);
     EntityAlpha(s.tpivot, 0);

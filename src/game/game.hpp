@@ -62,6 +62,7 @@ struct Game {
     int fullscreen = 0;  // the Windowed setting the graphics were opened with
     int resetgame = 0;   // the video options changed: the graphics restart before the title
     int orderdrawn = 0;  // the order table shows an order drawn at random, not a contest
+    int netstart = 0;    // a network game's order contest switch, as its host set it
 
     // ---- settings, scenes and texts ----
     tconfig config;

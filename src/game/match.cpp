@@ -172,14 +172,20 @@ void fadeStep() {
 void scanWater() {
     Game& s = g();
     s.haswater = 0;
+    if (s.wtext) FreeTexture(s.wtext);
+    s.wtext = 0;
     if (!s.scene) return;
     for (int i = 1; i <= CountSurfaces(s.scene); ++i) {
         const int brush = GetSurfaceBrush(GetSurface(s.scene, i));
+        // Each look at a brush's texture is a handle of its own: only the water's is kept.
         const int texture = GetBrushTexture(brush, 0);
         if (texture && TextureName(texture).find("water") != std::string::npos) {
+            if (s.wtext) FreeTexture(s.wtext);
             s.wtext = texture;
             s.haswater = 1;
             s.wrot = 0;
+        } else if (texture) {
+            FreeTexture(texture);
         }
         FreeBrush(brush);
     }
@@ -358,16 +364,18 @@ void matchSetup() {
         for (int e : {c->mesh, c->meshmid, c->meshlow, c->shadow})
             if (e) FreeEntity(e);
     // The demo has nobody to read the rules to.
-    if (!options.demo && s.config.tutorial == 1) tutorial();
+    const bool local = s.gametype == 0;
+    if (!options.demo && local && s.config.tutorial == 1) tutorial();
     s.circles.clear();
     setupotherballs();
     randomizeballs();
     scanWater();
-    copyPlayersFromSettings();
+    if (local) copyPlayersFromSettings();
     resetPlayers(kMaxPlayers);
-    arrangeSlots();
+    if (local) arrangeSlots();
     reportmatch();
-    if (s.config.gamestart == 1) {
+    s.convisible = s.coninput = 0;
+    if ((local && s.config.gamestart == 1) || (!local && s.netstart == 1)) {
         getplayerorder();
         showinitorder(1);
     } else {
@@ -377,7 +385,7 @@ void matchSetup() {
             worldFrame();
         }
         for (int i = 1; i <= s.maxplayers; ++i) {
-            slot(i).score = static_cast<int>(Rnd(20, 200));
+            slot(i).score = nearest(Rnd(20, 200));
             slot(i).state = -1;
             hidePlayer(slot(i));
         }
@@ -678,6 +686,12 @@ void freeDisplayObjects() {
             if (e) FreeEntity(e);
     s.circles.clear();
     deleteareas();
+    if (s.tpivot) FreeEntity(s.tpivot);
+    s.tpivot = 0;
+    s.tpivot_created = 0;
+    if (s.wtext) FreeTexture(s.wtext);
+    s.wtext = 0;
+    s.haswater = 0;
     for (int* font : {&s.msgfont, &s.gamefont, &s.gamefont2}) {
         if (*font) freebmpfont(*font);
         *font = 0;

@@ -331,11 +331,12 @@ void releaselevel() {
             FreeEntity(*e);
             *e = 0;
         }
-    for (int* t : {&g.terraintex, &g.floorlm, &g.skytex})
+    for (int* t : {&g.terraintex, &g.floorlm, &g.skytex, &g.wtext})
         if (*t) {
             FreeTexture(*t);
             *t = 0;
         }
+    g.haswater = 0;
     for (auto& c : g.circles)
         for (int e : {c->mesh, c->meshmid, c->meshlow, c->shadow})
             if (e) HideEntity(e);
@@ -443,10 +444,11 @@ void releasecircles() {
 
 void setupotherballs() {
     Game& g = game();
-    if (g.gamemode == 3) g.config.randomballs = 12;
+    // The ring variant always has 12; the player's own number stays in the settings.
+    const int count = g.gamemode == 3 ? 12 : g.config.randomballs;
     for (auto& c : g.circles) freeTargetEntities(*c);
     g.circles.clear();
-    for (int i = 0; i < g.config.randomballs; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto c = std::make_unique<tcircle>();
         c->y = 42;
         c->x = Rnd(-800, 800);

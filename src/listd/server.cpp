@@ -160,11 +160,17 @@ void Server::Worker::acceptAll(std::int64_t now) {
     Log* log = owner_.config_.log;
     // A few at a time so that one busy burst cannot starve the others.
     for (int i = 0; i < 32; ++i) {
-        if (owner_.connections_.load() >= owner_.config_.maxConnections) return;
+        // The slot is taken before the accept: workers accepting at once must
+        // not both take the last one (the limit is what the open-file limit allows).
+        int open = owner_.connections_.load();
+        do {
+            if (open >= owner_.config_.maxConnections) return;
+        } while (!owner_.connections_.compare_exchange_weak(open, open + 1));
         sockaddr_storage addr{};
         socklen_t len = sizeof addr;
         int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
+            owner_.connections_.fetch_sub(1);
             int error = errno;
             if (outOfResources(error)) {
                 acceptPausedUntilMs_ = now + kAcceptPauseMs;
@@ -183,12 +189,12 @@ void Server::Worker::acceptAll(std::int64_t now) {
         bool proxy = owner_.service_.trustedProxies().contains(addr);
         if (!proxy && !owner_.admit(peer)) {
             ::close(fd);
+            owner_.connections_.fetch_sub(1);
             refuse(peer, now);
             continue;
         }
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        owner_.connections_.fetch_add(1);
         Conn& c = conns_.emplace_back();
         c.fd = fd;
         c.peer = std::move(peer);

@@ -129,9 +129,9 @@ namespace {
 int titlechoice() {
     ScreenName on("title");
     MenuScreen s;
-    const int play = s.text(0.15f, 0.5f, pmsgtext(2), 0.07f);
-    const int options = s.text(0.6f, 0.7f, pmsgtext(3), 0.07f);
-    const int leave = s.text(1.0f, 0.9f, pmsgtext(4), 0.07f);
+    const int play = s.text(0.15f, 0.5f, pmsgtext(2));
+    const int options = s.text(0.6f, 0.7f, pmsgtext(3));
+    const int leave = s.text(1.0f, 0.9f, pmsgtext(4));
     for (;;) {
         const int c = s.frame();
         if (c == play || c == options) {
@@ -150,6 +150,7 @@ void gametitle() {
     // The background, logo, light and music stay behind every menu until a match or the end.
     initgui(0.05f);
     setguimousetexture("mouse.tga", 50);
+    loadmenufont(51);
     createmenubackground();
     loadmenulogo();
     const int light = trelm::CreateLight();
