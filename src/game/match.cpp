@@ -425,14 +425,12 @@ void matchSetup() {
 
 std::string jsonText(const std::string& text) {
     std::string out = "\"";
-    for (unsigned char c : text) {
+    for (const unsigned char c : toutf8(text)) {
         if (c == '"' || c == '\\') out += '\\';
         if (c < 0x20) {
             char buffer[8];
             std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
             out += buffer;
-        } else if (c >= 0x80) {
-            out += toutf8(std::string(1, static_cast<char>(c)));
         } else {
             out += static_cast<char>(c);
         }

@@ -60,6 +60,18 @@ protected:
         ASSERT_TRUE(game.click(*item));
     }
 
+    // From the match: Escape to the pause screen, Escape again back to the
+    // title; both screens saved on the way.
+    void leaveTheMatch(PlayedProgram& game) {
+        ASSERT_TRUE(game.waitForScreen("match", 60000)) << game.tail();
+        shoot(game);
+        ASSERT_TRUE(game.key("Escape"));
+        ASSERT_TRUE(game.waitForScreen("pause")) << game.tail();
+        shoot(game);
+        ASSERT_TRUE(game.key("Escape"));
+        ASSERT_TRUE(game.waitForScreen("title", 60000)) << game.tail();
+    }
+
     // F12 on the screen on show; the file appears in the shots folder.
     void shoot(PlayedProgram& game) {
         ASSERT_TRUE(game.key("F12"));
@@ -94,19 +106,19 @@ TEST_F(Play, ALocalMatchFromTheTitleAndBackThenOptionsAndExit) {
     ASSERT_TRUE(game.key("BackSpace BackSpace BackSpace"));
     ASSERT_TRUE(game.type("Zed"));
     ASSERT_TRUE(game.key("Return"));
-    ASSERT_TRUE(game.waitFor([&] { return game.screen().find("Zed") != nullptr; }, 10000)) << game.tail(30);
+    ASSERT_TRUE(game.waitForItem("Zed")) << game.tail(30);
     clickOn(game, "players", "arrow2.png");
     clickOn(game, "players", text(kEnglish, 25), 2);  // the third computer slot is slot 4
-    ASSERT_TRUE(game.waitFor([&] { return game.screen().find(text(kEnglish, 145)) != nullptr; }, 10000));
+    ASSERT_TRUE(game.waitForItem(text(kEnglish, 145)));
     clickOn(game, "players", text(kEnglish, 48));
 
     // Level: the next scene and the next rule variant, then confirm.
     ASSERT_TRUE(game.waitForScreen("level")) << game.tail();
     shoot(game);
     clickOn(game, "level", text(kEnglish, 61));
-    ASSERT_TRUE(game.waitFor([&] { return game.screen().find(text(kEnglish, 62)) != nullptr; }, 10000));
+    ASSERT_TRUE(game.waitForItem(text(kEnglish, 62)));
     clickOn(game, "level", text(kEnglish, 38));
-    ASSERT_TRUE(game.waitFor([&] { return game.screen().find(text(kEnglish, 39)) != nullptr; }, 10000));
+    ASSERT_TRUE(game.waitForItem(text(kEnglish, 39)));
     clickOn(game, "level", text(kEnglish, 48));
 
     // The tutorial of variant 2 first; a click ends it.
@@ -124,13 +136,7 @@ TEST_F(Play, ALocalMatchFromTheTitleAndBackThenOptionsAndExit) {
     ASSERT_TRUE(game.waitForScreen("order", 60000)) << game.tail();
     shoot(game);
     ASSERT_TRUE(game.click({"", 400, 300, ""}));
-    ASSERT_TRUE(game.waitForScreen("match", 60000)) << game.tail();
-    shoot(game);
-    ASSERT_TRUE(game.key("Escape"));
-    ASSERT_TRUE(game.waitForScreen("pause")) << game.tail();
-    shoot(game);
-    ASSERT_TRUE(game.key("Escape"));
-    ASSERT_TRUE(game.waitForScreen("title", 60000)) << game.tail();
+    ASSERT_NO_FATAL_FAILURE(leaveTheMatch(game));
 
     // Options: the music one step down, saved.
     clickOn(game, "title", text(kEnglish, 3));
@@ -139,7 +145,7 @@ TEST_F(Play, ALocalMatchFromTheTitleAndBackThenOptionsAndExit) {
     clickOn(game, "options", text(kEnglish, 7));
     ASSERT_TRUE(game.waitForScreen("sound")) << game.tail();
     clickOn(game, "sound", "<");
-    ASSERT_TRUE(game.waitFor([&] { return game.screen().find("060%") != nullptr; }, 10000));
+    ASSERT_TRUE(game.waitForItem("060%"));
     shoot(game);
     clickOn(game, "sound", text(kEnglish, 10));
     ASSERT_TRUE(game.waitForScreen("options")) << game.tail();
@@ -150,9 +156,9 @@ TEST_F(Play, ALocalMatchFromTheTitleAndBackThenOptionsAndExit) {
     ASSERT_TRUE(game.waitForScreen("game")) << game.tail();
     shoot(game);
     clickOn(game, "game", text(kEnglish, 148));
-    ASSERT_TRUE(game.waitFor([&] { return game.screen().find(text(kEnglish, 146)) != nullptr; }, 10000));
+    ASSERT_TRUE(game.waitForItem(text(kEnglish, 146)));
     clickOn(game, "game", text(kEnglish, 146));
-    ASSERT_TRUE(game.waitFor([&] { return game.screen().find(text(kPortuguese, 10)) != nullptr; }, 10000))
+    ASSERT_TRUE(game.waitForItem(text(kPortuguese, 10)))
         << "no Portuguese \"" << text(kPortuguese, 10) << "\"";
     EXPECT_NE(game.screen().find(text(kPortuguese, 147)), nullptr);
     shoot(game);
@@ -217,12 +223,7 @@ TEST_F(Play, EveryMenuScreenInBothLanguages) {
             shoot(game);
             ASSERT_TRUE(game.click({"", 400, 300, ""}));
         }
-        ASSERT_TRUE(game.waitForScreen("match", 60000)) << game.tail();
-        shoot(game);
-        ASSERT_TRUE(game.key("Escape"));
-        ASSERT_TRUE(game.waitForScreen("pause")) << game.tail();
-        shoot(game);
-        ASSERT_TRUE(game.key("Escape"));
+        ASSERT_NO_FATAL_FAILURE(leaveTheMatch(game));
         clickOn(game, "title", say(4));
         EXPECT_EQ(game.exitCode(), 0) << readText(folder_.root() / "stderr.txt");
     }
@@ -256,11 +257,7 @@ TEST_F(Play, TheResultTableLeadsToTheNextScene) {
     std::istringstream list(next.substr(next.find("players ") + 8));
     for (std::string p; std::getline(list, p, ',');) players.insert(p);
     EXPECT_EQ(players, (std::set<std::string>{"CPU1:computer:1", "CPU2:computer:5", "CPU3:computer:9", "CPU4:computer:14"}));
-    ASSERT_TRUE(game.waitForScreen("match", 60000)) << game.tail();
-    shoot(game);
-    ASSERT_TRUE(game.key("Escape"));
-    ASSERT_TRUE(game.waitForScreen("pause")) << game.tail();
-    ASSERT_TRUE(game.key("Escape"));
+    ASSERT_NO_FATAL_FAILURE(leaveTheMatch(game));
     clickOn(game, "title", text(kEnglish, 4));
     EXPECT_EQ(game.exitCode(), 0) << readText(folder_.root() / "stderr.txt");
 }

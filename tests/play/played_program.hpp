@@ -137,6 +137,11 @@ public:
         return waitFor([&] { return screen_.name == name; }, ms);
     }
 
+    // Until the screen on show has an item labelled `label`.
+    bool waitForItem(const std::string& label, int ms = 10000) {
+        return waitFor([&] { return screen_.find(label) != nullptr; }, ms);
+    }
+
     // The last screen reported in full.
     const Screen& screen() const { return screen_; }
     // The last lines, for a failure's message.

@@ -14,7 +14,6 @@ namespace kamiro {
 namespace {
 
 constexpr float kDepthStep = 0.0001f;
-constexpr int kFullBrightBothFaces = 17;
 constexpr int kFirstItemOrder = 100000;
 
 }  // namespace
@@ -62,7 +61,7 @@ int create3dsprite(float w, float h) {
     trelm::AddVertex(surface, right, bottom, 0, 1, 1);
     trelm::AddTriangle(surface, 0, 1, 2);
     trelm::AddTriangle(surface, 2, 3, 1);
-    trelm::EntityFX(mesh, kFullBrightBothFaces);
+    trelm::EntityFX(mesh, kMenuItemFx);
     return mesh;
 }
 

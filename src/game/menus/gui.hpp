@@ -11,6 +11,9 @@
 
 namespace kamiro {
 
+// Every item's entity effects: full bright, both faces drawn.
+inline constexpr int kMenuItemFx = 17;
+
 struct tmouse {
     float x = 0, y = 0;  // pointer position in menu units
     float size = 0;

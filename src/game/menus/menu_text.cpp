@@ -11,7 +11,6 @@ namespace kamiro {
 
 namespace {
 
-constexpr int kFullBrightBothFaces = 17;
 constexpr float kCell = 16.0f / 256.0f;
 constexpr unsigned char kCursor = 255;
 
@@ -32,6 +31,9 @@ constexpr std::array<std::string_view, 11> kRows = {
 
 // Letters are cut a hair short on the right so the next cell never bleeds in.
 bool isletter(unsigned char code) { return std::isalpha(code) || (code >= 0xC0 && code != kCursor); }
+
+// The pen's step after a character: half a letter for a blank, else 0.8.
+float penstep(unsigned char code, float charwidth) { return (code == ' ' ? 0.5f : 0.8f) * charwidth; }
 
 void buildtextmesh(ttext& t) {
     t.mesh = trelm::CreateMesh();
@@ -55,10 +57,10 @@ void buildtextmesh(ttext& t) {
             trelm::AddTriangle(surface, first, first + 1, first + 2);
             trelm::AddTriangle(surface, first + 2, first + 3, first + 1);
         }
-        pen += (code == ' ' ? 0.5f : 0.8f) * w;  // as textadvance
+        pen += penstep(code, w);
         t.textwidth += w;
     }
-    trelm::EntityFX(t.mesh, kFullBrightBothFaces);
+    trelm::EntityFX(t.mesh, kMenuItemFx);
     if (t.fonttexture) trelm::EntityTexture(t.mesh, t.fonttexture, 0, 0);
     if (!t.enabled) trelm::HideEntity(t.mesh);
 }
@@ -67,7 +69,7 @@ void buildtextmesh(ttext& t) {
 
 float textadvance(const ttext& t) {
     float pen = 0;
-    for (const char c : t.text) pen += (c == ' ' ? 0.5f : 0.8f) * t.charwidth;
+    for (const char c : t.text) pen += penstep(static_cast<unsigned char>(c), t.charwidth);
     return pen;
 }
 

@@ -91,6 +91,11 @@ int MenuScreen::frame() {
     return clicked_ ? hoveredtext() : 0;
 }
 
+bool MenuScreen::goesBack(int clicked, int back) {
+    if (clicked == back) menubacksound();
+    return clicked == back || clicked == kEscape;
+}
+
 bool MenuScreen::clickedImage(int id) const {
     if (!clicked_) return false;
     const Gui& g = gui();

@@ -38,6 +38,9 @@ public:
     int frame();
     // Whether that frame's click fell on the image.
     bool clickedImage(int id) const;
+    // Whether `clicked` (a frame's result) leaves the screen: its back item
+    // (which sounds) or Escape.
+    static bool goesBack(int clicked, int back);
 
 private:
     std::vector<int> texts_, images_;

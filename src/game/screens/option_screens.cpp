@@ -30,11 +30,6 @@ std::string variantName(int variant) { return pmsgtext(variant == 2 ? 39 : varia
 std::string languageName(int language) { return pmsgtext(language >= 1 ? 146 + language : 146); }
 std::string onOff(int on) { return pmsgtext(on ? 82 : 83); }
 
-bool goesBack(int clicked, int back) {
-    if (clicked == back) menubacksound();
-    return clicked == back || clicked == MenuScreen::kEscape;
-}
-
 }  // namespace
 
 int selectlevel() {
@@ -68,7 +63,7 @@ int selectlevel() {
             menuclicksound();
             saveconfig();
             return 1;
-        } else if (goesBack(c, back)) {
+        } else if (MenuScreen::goesBack(c, back)) {
             return 0;
         }
     }
@@ -100,7 +95,7 @@ void setupaudio() {
             c.soundvol = std::clamp(c.soundvol + (k == soundUp ? 1.0f : -1.0f), 0.0f, 10.0f);
             s.relabel(sound, volumeText(c.soundvol));
             setsoundvol();
-        } else if (goesBack(k, back)) {
+        } else if (MenuScreen::goesBack(k, back)) {
             saveconfig();
             return;
         }
@@ -142,7 +137,7 @@ bool gamesettings() {
         } else if (k == tutor) {
             c.tutorial = c.tutorial ? 0 : 1;
             s.relabel(tutor, onOff(c.tutorial));
-        } else if (goesBack(k, back)) {
+        } else if (MenuScreen::goesBack(k, back)) {
             saveconfig();
             return false;
         }
@@ -227,7 +222,7 @@ bool setupvideo() {
         } else if (k == window) {
             c.windowed = c.windowed == 1 ? 0 : 1;
             s.relabel(window, pmsgtext(c.windowed == 1 ? 19 : 20));
-        } else if (goesBack(k, back)) {
+        } else if (MenuScreen::goesBack(k, back)) {
             break;
         }
         if (k > 0 && k != back) menuclicksound();
@@ -256,7 +251,7 @@ void gameoptions() {
                 else if (k == sound) choice = 2;
                 else if (k == players) choice = 3;
                 else if (k == gameItem) choice = 4;
-                else if (goesBack(k, back)) return;
+                else if (MenuScreen::goesBack(k, back)) return;
             }
             menuclicksound();
         }

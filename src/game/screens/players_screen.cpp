@@ -122,8 +122,7 @@ int setupplayers(int fromlocal) {
         if (k == confirm && confirm && anyone) {
             menuclicksound();
             result = 1;
-        } else if (k == back || k == MenuScreen::kEscape) {
-            if (k == back) menubacksound();
+        } else if (MenuScreen::goesBack(k, back)) {
             result = 0;
         }
         // The marbles turn in their frames (placed for the next frame, with the camera's pose of this one).

@@ -30,8 +30,7 @@ int selgametype() {
             menuclicksound();
             return c == local ? 1 : 2;
         }
-        if (c == back || c == MenuScreen::kEscape) {
-            if (c == back) menubacksound();
+        if (MenuScreen::goesBack(c, back)) {
             return 0;
         }
     }
@@ -57,8 +56,7 @@ int joinremotegame() {
         } else if (c == join) {
             menuclicksound();
             return 1;
-        } else if (c == back || c == MenuScreen::kEscape) {
-            if (c == back) menubacksound();
+        } else if (MenuScreen::goesBack(c, back)) {
             return 0;
         }
     }
@@ -89,8 +87,7 @@ int setupserver() {
         } else if (c == go) {
             menuclicksound();
             return 1;
-        } else if (c == back || c == MenuScreen::kEscape) {
-            if (c == back) menubacksound();
+        } else if (MenuScreen::goesBack(c, back)) {
             return 0;
         }
     }
@@ -111,8 +108,7 @@ int joinhostgame() {
                 if (c == join || c == host) {
                     menuclicksound();
                     choice = c == join ? 1 : 2;
-                } else if (c == back || c == MenuScreen::kEscape) {
-                    if (c == back) menubacksound();
+                } else if (MenuScreen::goesBack(c, back)) {
                     return 0;
                 }
             }
