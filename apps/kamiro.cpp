@@ -65,5 +65,6 @@ int main(int argc, char** argv) {
     trelm::ProgramOptions options;
     // --fast alone (for tests that drive the program) runs the same clock as the demo's.
     if (demo || fast) options.clock = fast ? trelm::ProgramClock::FixedStepNoWaits : trelm::ProgramClock::FixedStep;
-    return trelm::runProgram(kamiro::gamemain, commandLine, options);
+    const int code = trelm::runProgram(kamiro::gamemain, commandLine, options);
+    return code != 0 ? code : kamiro::gameexitcode();
 }

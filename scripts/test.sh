@@ -59,7 +59,8 @@ stage "fuzzing (${fuzz_seconds}s per target)"
 CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELM_FUZZ=ON \
   -DBUILD_TESTING=OFF -DTRELM_BENCH=OFF
 cmake --build build-fuzz -j "$jobs" --target trelm-fuzz-module trelm-fuzz-ini trelm-fuzz-icon trelm-fuzz-listd trelm-fuzz-dds \
-  trelm-fuzz-t3d trelm-fuzz-3ds trelm-fuzz-x trelm-fuzz-md2 trelm-fuzz-bsp trelm-fuzz-session
+  trelm-fuzz-t3d trelm-fuzz-3ds trelm-fuzz-x trelm-fuzz-md2 trelm-fuzz-bsp trelm-fuzz-session trelm-fuzz-netcodec \
+  trelm-fuzz-server-list
 fuzz() {  # TARGET SEED-FILES...
   local target=$1 corpus
   shift
@@ -81,5 +82,7 @@ mkdir -p build/md2bsp-seeds && ./build/tools/md2bsp/trelm-gen-md2bsp build/md2bs
 fuzz md2 build/md2bsp-seeds/*.md2
 fuzz bsp build/md2bsp-seeds/*.bsp
 fuzz session tests/data/sessions/*
+fuzz netcodec tests/data/netcodec/*
+fuzz server-list tests/data/server_list/*
 stage ""
 echo "== all done in $((SECONDS - started)) s"

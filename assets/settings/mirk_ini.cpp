@@ -27,7 +27,7 @@ void general(IniWriter& ini) {
     ini.key("MusicVol", 70);
     ini.key("SoundVol", 80);
     // The game writes its own server-list host here at every start.
-    ini.key("server", "localhost");
+    ini.key("server", "list.kamirovesta.net");
     ini.key("gameMode", 1);
     ini.key("Tutorial", 1);
     for (int p = 1; p <= 4; ++p) ini.key("P" + std::to_string(p) + "Play", 1);

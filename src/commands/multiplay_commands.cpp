@@ -14,6 +14,7 @@
 #include "core/run_state.hpp"
 #include "platform/app_runtime.hpp"
 #include "platform/dialog_window.hpp"
+#include "platform/environment.hpp"
 #include "platform/net_sockets.hpp"
 
 namespace trelm {
@@ -193,8 +194,22 @@ void link(Registrar& r) {
     TRELM_COMMAND(r, "$NetMsgData", cmd_NetMsgData);
 }
 
+// TRELM_SESSION_PORT moves every session of the process to another port, so
+// that several hosts can run on one machine (tests, private deployments).
+void takePortFromEnvironment() {
+    const std::optional<std::string> text = environmentVariable("TRELM_SESSION_PORT");
+    if (!text || text->empty() || text->size() > 5) return;
+    std::int32_t port = 0;
+    for (char c : *text) {
+        if (c < '0' || c > '9') return;
+        port = port * 10 + (c - '0');
+    }
+    if (port >= 1 && port <= 65535) multiplay().port = port;
+}
+
 bool create() {
     multiplay().current = CurrentMessage{};
+    takePortFromEnvironment();
     return true;
 }
 

@@ -37,6 +37,8 @@ struct Game {
     std::string serverip = "127.0.0.1";
     std::string gamepass;
     std::string onlineserver;
+    int servercount = 0;
+    std::vector<tserver> serverlist;  // the last list of open games: 1..servercount (index 0 unused)
     int wframe = 0;
     int aalias = 1;
     float zoffset = 1.0f;
@@ -140,6 +142,13 @@ struct Game {
     int confontheight = 16, conwidth = 629;
     int convisible = 0, coninput = 0;
     std::string context;  // the line being typed
+
+    // ---- network play ----
+    int machineid = 0;    // this machine's player in the session
+    int numballs = 0;     // the target marbles' count as the host set it
+    int menuconsole = 0;  // menu frames draw the console and take its keys (the waiting room)
+    int autopilot = 0;    // this machine's player is played by the computer-player logic
+    int syncedinplay = -1;  // target marbles in play after the last synchronisation (-1: none yet)
 };
 
 Game& game();

@@ -23,6 +23,8 @@
 #include "logo_texture_data.hpp"
 #include "menus/gui.hpp"
 #include "menus/menu_loop.hpp"
+#include "network/net_play.hpp"
+#include "network/server_list.hpp"
 #include "numbers.hpp"
 #include "profile.hpp"
 #include "rules.hpp"
@@ -45,6 +47,8 @@ GameFolders userFolders;
 long long lastShotFrame = -1;
 
 Game& g() { return game(); }
+// Nobody at the controls: the demo, or the autopilot in the match.
+bool unattended() { return options.demo || options.autopilot.on; }
 tplayerball& slot(int i) { return *g().players[static_cast<std::size_t>(i)]; }
 tplayerball& current() { return slot(g().curplayer); }
 
@@ -204,6 +208,10 @@ void copyPlayersFromSettings() {
         p.texture = textures[i];
         p.ai = ai[i];
         p.plays = plays[i];
+        // Nothing of a network match before stays.
+        p.local = 1;
+        p.netid = 0;
+        p.disconnected = 0;
         if (options.demo) p.ai = 1;
         if (options.players > 0) p.plays = i <= options.players ? 1 : 0;
         const int tex = p.texture >= 1 && p.texture < static_cast<int>(s.balltexs.size()) ? s.balltexs[static_cast<std::size_t>(p.texture)] : 0;
@@ -243,6 +251,51 @@ void arrangeSlots() {
         if (slot(i).ai) slot(i).name = "CPU" + std::to_string(++cpu);
 }
 
+// A network match: slots 1..maxplayers take the waiting room's players (the
+// host's table fixes their order later); the others stay out.
+void takeNetPlayers() {
+    Game& s = g();
+    for (int i = 1; i <= kMaxPlayers; ++i) {
+        tplayerball& p = slot(i);
+        if (i > s.maxplayers) {
+            for (int e : {p.mesh, p.pivot, p.shadow, p.selring}) HideEntity(e);
+            p.plays = 0;
+            p.state = -1;
+            p.netid = 0;
+            p.local = 0;
+            continue;
+        }
+        const tplayerball& from = *s.netplayers[static_cast<std::size_t>(i)];
+        p.name = from.name;
+        p.texture = from.texture;
+        p.netid = from.netid;
+        p.local = from.local;
+        p.disconnected = from.disconnected;
+        p.ready = 0;
+        p.plays = 1;
+        p.ai = p.local && s.autopilot ? 1 : 0;
+        const int tex = p.texture >= 1 && p.texture < static_cast<int>(s.balltexs.size()) ? s.balltexs[static_cast<std::size_t>(p.texture)] : 0;
+        if (tex) EntityTexture(p.mesh, tex, 0, 0);
+    }
+}
+
+// The host's player table reaches every machine.
+void exchangeTable() {
+    if (g().gametype == 1) encodeplayerdata();
+    else receiveplayerdata();
+}
+
+// The host's target marbles reach every machine, between two ready exchanges.
+void exchangeMarbles() {
+    Game& s = g();
+    waitplayersready();
+    if (s.gameover) return;
+    if (s.gametype == 1) encodeballdata();
+    else decodeballdata();
+    if (s.gameover) return;
+    waitplayersready();
+}
+
 void debugFrame() {
     Game& s = g();
     if (options.trace && s.frames % 50 == 0) {
@@ -274,7 +327,7 @@ void showinitorder(int measure) {
     while (pressedToGoOn() || KeyDown(1)) UpdateWorld(0);
     const tscene& scene = currentScene();
     // A demo looks at the table for two seconds instead of waiting for a click.
-    for (int frame = 0; !(options.demo ? frame >= 90 : pressedToGoOn()); ++frame) {
+    for (int frame = 0; !(unattended() ? frame >= 90 : pressedToGoOn()); ++frame) {
         WaitTimer(s.frametimer);
         for (int i = 1; i <= s.maxplayers; ++i) {
             tplayerball& p = slot(i);
@@ -292,6 +345,22 @@ void showinitorder(int measure) {
     applyOrder();
 }
 
+
+// A player whose machine left is skipped at its turn; when it is this
+// machine's own, the match is over here.
+void skipDeparted() {
+    Game& s = g();
+    tplayerball& left = current();
+    if (!left.disconnected) return;
+    if (left.state == -1) {
+        RotateEntity(left.mesh, 0, 0, 0);
+        RotateEntity(left.aim, 0, 0, 0);
+        showPlayer(left);
+    }
+    left.state = 3;
+    if (left.local && s.gametype != 0) s.gameover = 1;
+    s.curplayer = s.curplayer % s.maxplayers + 1;
+}
 
 void enterField(tplayerball& p) {
     Game& s = g();
@@ -324,6 +393,7 @@ void getplayerorder() {
             s.wrot += 0.05f;
             RotateTexture(s.wtext, s.wrot);
         }
+        skipDeparted();
         tplayerball& cur = current();
         if (cur.state == -1) {
             enterField(cur);
@@ -342,8 +412,9 @@ void getplayerorder() {
         profile.begin(FramePhase::UpdateWorld);
         UpdateWorld(static_cast<float>(MilliSecs() - s.frametime) * 0.035f);
         profile.endFrame();
+        refreshlisting();
         if (slot(1).state == 3 && slot(s.maxplayers).state == 3) break;
-        if (!options.demo && (KeyHit(1) || MouseDown(2)) && gamepaused() == 1) s.gameover = 1;
+        if (!unattended() && (KeyHit(1) || MouseDown(2)) && gamepaused() == 1) s.gameover = 1;
         s.terminoujogada = 1;
         debugFrame();
         if (options.maxFrames && s.frames >= options.maxFrames) s.gameover = 1;
@@ -373,8 +444,17 @@ void matchSetup() {
     if (local) copyPlayersFromSettings();
     resetPlayers(kMaxPlayers);
     if (local) arrangeSlots();
+    else takeNetPlayers();
+    if (!local) {
+        forgetheld();
+        resetready();
+        s.syncedinplay = -1;
+        waitplayersready();
+        exchangeTable();
+    }
     reportmatch();
     s.convisible = s.coninput = 0;
+    if (s.gameover) return;
     if ((local && s.config.gamestart == 1) || (!local && s.netstart == 1)) {
         getplayerorder();
         showinitorder(1);
@@ -389,6 +469,8 @@ void matchSetup() {
             slot(i).state = -1;
             hidePlayer(slot(i));
         }
+        // The host's draw decides.
+        if (!local) exchangeTable();
         s.getfirst = 0;
         s.showfirst = 1;
         s.showtecos = 1;
@@ -399,6 +481,8 @@ void matchSetup() {
         s.orderdrawn = 0;
     }
     if (s.gamemode == 2) createcircles();
+    if (!local) exchangeMarbles();
+    if (s.gameover) return;
     s.curplayer = 1;
     resetPlayers(s.maxplayers);
     UpdateWorld(1);
@@ -455,7 +539,13 @@ void reportDemo() {
     }
     int left = 0;
     for (const auto& c : s.circles) left += c->inplay;
-    json << "], \"marbles_left\": " << left << "}\n";
+    json << "], \"marbles_left\": " << left;
+    if (networkgame()) {
+        const NetStats& n = netstats();
+        json << ", \"net\": {\"messages\": " << n.messages << ", \"bytes\": " << n.bytes << ", \"syncs\": " << n.syncs
+             << ", \"sync_bytes\": " << n.syncbytes << "}";
+    }
+    json << "}\n";
     const std::string text = json.str();
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
@@ -471,12 +561,14 @@ bool shotRolling() {
 // One frame while the next scene loads: its name-less notice on black.
 // The loading notice between scenes: the menus' background, a bar and the
 // notice, drawn once (the items stay until the next scene is ready).
-void showLoading() {
+void showLoading(bool network) {
     Game& s = g();
     initgui(0.05f);
     createmenubackground();
     create3dimage(0, 1.18f, 1.3f, 0.13f, "menubar.png", 50, 1);
-    create3dtext(0.52f, 1.2f, 0.05f, 0.05f, pmsgtext(5), menufonttexture(), 1);
+    // A network game waits for the other machines under its own notice.
+    if (network) create3dtext(0.3f, 1.2f, 0.05f, 0.05f, pmsgtext(1), menufonttexture(), 1);
+    else create3dtext(0.52f, 1.2f, 0.05f, 0.05f, pmsgtext(5), menufonttexture(), 1);
     updategui();
     // Only the items, just in front of the camera: the scene around it stays out.
     CameraRange(s.camera, 0.1f, 10);
@@ -519,19 +611,13 @@ void frame() {
         for (int i = 1; i <= kMaxPlayers; ++i) slot(i).ai = 1;
         s.gameended = 1;
     } else {
+        // A synchronisation brought target marbles back (this machine saw the
+        // field cleared, the host did not): the players are who they were.
+        if (s.gameended)
+            for (int i = 1; i <= kMaxPlayers; ++i) slot(i).ai = s.isai[static_cast<std::size_t>(i)];
         s.gameended = 0;
     }
-    if (tplayerball& left = current(); left.disconnected) {
-        // A player whose machine left is skipped.
-        if (left.state == -1) {
-            RotateEntity(left.mesh, 0, 0, 0);
-            RotateEntity(left.aim, 0, 0, 0);
-            showPlayer(left);
-        }
-        left.state = 3;
-        if (left.local) s.gameover = 1;
-        s.curplayer = s.curplayer % s.maxplayers + 1;
-    }
+    skipDeparted();
     tplayerball& cur = current();
     if ((cur.disconnected == 0 && cur.state == 3) || cur.state == -1) {
         if (cur.state == -1) enterField(cur);
@@ -551,8 +637,9 @@ void frame() {
     profile.begin(FramePhase::UpdateWorld);
     UpdateWorld(static_cast<float>(s.frametime) * 0.035f);
     profile.endFrame();
+    refreshlisting();
     pausemusic();
-    if (!options.demo) {
+    if (!unattended()) {
         const bool lostFocus = s.config.windowed == 1 && activeWindow() != static_cast<std::uintptr_t>(s.hwnd);
         if (lostFocus || KeyHit(1) || KeyHit(197) || MouseDown(2) || JoyDown(2)) {
             if (gamepaused() == 1) {
@@ -562,7 +649,7 @@ void frame() {
         }
     }
     // A demo ends once the shot that cleared the field is over, so that its points are in the record.
-    if (options.demo && s.gameended && !shotRolling()) {
+    if (unattended() && s.gameended && !shotRolling()) {
         showDemoResult();
         s.gameover = 1;
     }
@@ -584,11 +671,16 @@ void nextScene() {
     s.curstage = s.curstage % std::max(1, s.config.scenecount) + 1;
     HideEntity(s.arrowspr);
     if (s.powerbar) HideEntity(s.powerbar);
-    showLoading();
+    showLoading(networkgame());
     initlevel();
     loadconfig();
+    const bool network = networkgame();
+    // Every machine has its scene before the marbles come.
+    if (network) waitplayersready();
     setupotherballs();
     randomizeballs();
+    if (network && s.gametype == 1) encodeballdata();
+    else if (network) decodeballdata();
     scanWater();
     resetPlayers(kMaxPlayers);
     for (auto& c : s.circles)
@@ -607,6 +699,7 @@ void nextScene() {
     s.showfirst = 0;
     s.showtecos = 1;
     s.turnssincewin = 0;
+    if (network) waitplayersready();
     freegui();
     reportmatch();
 }
@@ -620,6 +713,7 @@ void matchEnd() {
     s.nomoreballs = 0;
     Cls();
     RenderWorld();
+    if (networkgame()) leavenetgame();
 }
 
 // Settings, scenes, texts and the screenshot number, from the files.
@@ -715,6 +809,7 @@ void startup() {
     if (options.scene >= 1) s.curstage = options.scene;
     setAnimationFrame(worldFrame);
     setFadeGameStep(fadeStep);
+    setConsoleSendHook(sendchat);
 }
 
 // The video options changed: the whole graphics start again in the new mode,
@@ -730,6 +825,21 @@ void restartvideo() {
     openGraphics(514);
     s.gameover = 1;
     s.resetgame = 0;
+}
+
+// The autopilot's choices go where the screens would have put them.
+void takeautopilot() {
+    Game& s = g();
+    const AutopilotPlan& plan = options.autopilot;
+    setautopilot(plan);
+    s.autopilot = 1;
+    if (!plan.name.empty()) {
+        s.config.name1 = plan.name;
+        saveconfig();
+    }
+    s.gamepass = plan.password;
+    if (plan.unlisted) s.listed = 0;
+    if (!plan.join.empty()) s.serverip = plan.join;
 }
 
 void programEnd() {
@@ -788,7 +898,29 @@ MatchOptions parseMatchOptions(const std::string& commandLine) {
         else if (w == "--profile") o.profile = true;
         else if (w == "--draw-every") o.drawEvery = static_cast<int>(number(i, 1, 1000));
         else if (w == "--report") o.report = true;
+        else if (w == "--autopilot") o.autopilot.on = true;
+        else if (w == "--host") o.autopilot.host = true;
+        else if (w == "--join-list") o.autopilot.joinList = true;
+        else if (w == "--unlisted") o.autopilot.unlisted = true;
+        else if (w == "--join" || w == "--name" || w == "--password") {
+            if (i + 1 >= list.size()) {
+                fail(w + " needs a value");
+                continue;
+            }
+            const std::string& value = list[++i];
+            if (w == "--join") o.autopilot.join = value;
+            else if (w == "--name") o.autopilot.name = value.substr(0, 32);
+            else if (value.size() > 10) fail("--password takes at most 10 characters");
+            else o.autopilot.password = value;
+        }
     }
+    AutopilotPlan& a = o.autopilot;
+    const int ways = (a.host ? 1 : 0) + (a.join.empty() ? 0 : 1) + (a.joinList ? 1 : 0);
+    if (a.on && ways != 1) fail("--autopilot needs one of --host, --join ADDRESS or --join-list");
+    if (!a.on && (ways || a.unlisted || !a.name.empty() || !a.password.empty()))
+        fail("--host, --join, --join-list, --name, --password and --unlisted go with --autopilot");
+    if (a.on && o.demo) fail("--demo and --autopilot do not go together");
+    if (o.players > 0) a.players = o.players;
     return o;
 }
 
@@ -929,6 +1061,8 @@ void turnplayer(int playerIndex) {
 
 void cleanup() { ClearWorld(1, 1, 1); }
 
+int gameexitcode() { return autopilotgaveup() ? 1 : 0; }
+
 void setGameFolders(const GameFolders& folders) { userFolders = folders; }
 void noteProgramStart() { frameProfile().programStarted(); }
 
@@ -938,6 +1072,7 @@ void gamemain() {
     setstatereport(options.report);
     startup();
     Game& s = g();
+    if (options.autopilot.on) takeautopilot();
     while (!s.exitgame) {
         RotateEntity(s.camera, 0, 0, 0);
         PositionEntity(s.camera, 0, 0, 0);
@@ -957,11 +1092,11 @@ void gamemain() {
         matchSetup();
         while (!s.gameover) {
             frame();
-            if (!options.demo && s.gameended && MouseDown(1)) nextScene();
+            if (!unattended() && s.gameended && MouseDown(1)) nextScene();
         }
-        if (options.demo) reportDemo();
+        if (unattended()) reportDemo();
         matchEnd();
-        if (options.demo) break;
+        if (unattended()) break;
     }
     frameProfile().print(stderr);
     programEnd();

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "autopilot.hpp"
+
 namespace kamiro {
 
 struct MatchOptions {
@@ -18,6 +20,7 @@ struct MatchOptions {
     bool profile = false;   // the mean and worst time of each part of a match frame, at the end
     int drawEvery = 1;      // draw one frame in this many (the rules step every frame)
     bool report = false;    // what is on show, on standard output, for tests that drive the program
+    AutopilotPlan autopilot;  // --autopilot (--host | --join ADDRESS | --join-list) [--name N] [--password P] [--unlisted]
     std::string error;      // the first bad option, for the user; empty when all are good
 };
 
@@ -38,6 +41,8 @@ void noteProgramStart();
 
 // The game's main routine.
 void gamemain();
+// What the process returns: 1 when the autopilot could not get into a match.
+int gameexitcode();
 
 void initvideo(int width, int height, int depth, int windowed, const std::string& title);
 void pausemusic();

@@ -110,4 +110,10 @@ struct tcircle {
     int lod = 0;
 };
 
+// An open game on the internet list.
+struct tserver {
+    std::string name, address;
+    int haspass = 0;
+};
+
 }  // namespace kamiro

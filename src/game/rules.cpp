@@ -8,9 +8,11 @@
 #include "effects/particle_presets.hpp"
 #include "effects/particles.hpp"
 #include "game.hpp"
+#include "network/net_play.hpp"
 #include "numbers.hpp"
 #include "profile.hpp"
 #include "scene_setup.hpp"
+#include "state_report.hpp"
 #include "trelm/commands.hpp"
 
 namespace kamiro {
@@ -150,6 +152,7 @@ void endTurn(tplayerball& p) {
     p.state = 3;
     p.vx = p.vy = p.vz = 0;
     s.shotpower = 0;
+    if (networkgame()) syncgame();
     eachPlayer([](tplayerball& q, int) { q.hit = 0; });
     // Waits for the shooting button's release (a person may still hold it).
     if (!p.ai)
@@ -165,6 +168,7 @@ void endTurn(tplayerball& p) {
     }
     // The score logged includes the ring reached as the turn ended.
     s.turnlog.push_back({p.name, hits, p.score});
+    reportturn(static_cast<int>(s.turnlog.size()));
     ++s.turnssincewin;
 }
 
@@ -319,8 +323,9 @@ void rotateball(tplayerball& p) {
     }
 }
 
-void doplayer(tplayerball& p, int active) {
-    (void)active;
+namespace {
+
+void stepplayer(tplayerball& p) {
     Game& s = g();
     FlushJoy();
     if (p.state == 0 && s.nomoreballs == 1) eachPlayer([](tplayerball& q, int) { q.vx = q.vz = 0; });
@@ -348,7 +353,9 @@ void doplayer(tplayerball& p, int active) {
         ShowEntity(p.mesh);
         ShowEntity(p.pivot);
         ShowEntity(p.aim);
-        rotateball(p);
+        // A remote player's aim follows its messages.
+        if (p.local) rotateball(p);
+        else placearrow(p);
         placeshadow(p);
         ShowEntity(s.arrowspr);
         follow(p);
@@ -381,6 +388,17 @@ void doplayer(tplayerball& p, int active) {
     case 2: stateRolling(p, startX, startZ); break;
     default: break;
     }
+}
+
+}  // namespace
+
+void doplayer(tplayerball& p, int active) {
+    (void)active;
+    const bool network = networkgame();
+    if (network) turnmessage();
+    const int before = p.state;
+    stepplayer(p);
+    if (network) sendlocalturn(p, before);
 }
 
 void ringcheck(tplayerball& p) {

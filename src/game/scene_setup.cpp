@@ -442,6 +442,19 @@ void releasecircles() {
         }
 }
 
+void buildtarget(tcircle& c, int texture) {
+    freeTargetEntities(c);
+    createTargetMeshes(c);
+    c.texture = texture;
+    textureMarble(c.mesh, texture, true);
+    textureMarble(c.meshmid, texture, false);
+    textureMarble(c.meshlow, texture, false);
+    EntityAlpha(c.mesh, 1);
+    EntityRadius(c.mesh, 20);
+}
+
+void freetarget(tcircle& c) { freeTargetEntities(c); }
+
 void setupotherballs() {
     Game& g = game();
     // The ring variant always has 12; the player's own number stays in the settings.

@@ -30,6 +30,10 @@ void createcircles();
 void releasecircles();
 void setupotherballs();
 void randomizeballs();
+// A target marble's meshes and shadow at its position, hidden, with a given
+// texture (the records a host sends); and their release.
+void buildtarget(tcircle& c, int texture);
+void freetarget(tcircle& c);
 int circlerectcollision(const tcircle& c, const tarea& area);
 void rendercircles();
 

@@ -41,44 +41,6 @@ void writetoini(const std::string& file, const std::string& section, const std::
     writeProfileString(file, section, key, value);
 }
 
-int textToInt(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > 0x7FFFFFFFLL) value = 0x7FFFFFFFLL;
-    }
-    return static_cast<int>(negative ? -value : value);
-}
-
-float textToFloat(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    double value = 0, scale = 1;
-    bool fraction = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '.' && !fraction) {
-            fraction = true;
-        } else if (std::isdigit(static_cast<unsigned char>(c))) {
-            if (fraction) {
-                scale /= 10;
-                value += (c - '0') * scale;
-            } else {
-                value = value * 10 + (c - '0');
-            }
-        } else {
-            break;
-        }
-    }
-    return static_cast<float>(negative ? -value : value);
-}
-
 void loadconfig() {
     Game& g = game();
     tconfig& c = g.config;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "records.hpp"
+#include "trelm/numbers.hpp"
 
 namespace kamiro {
 
@@ -12,15 +13,15 @@ inline const std::string kSettingsFile = "mirk.ini";
 inline const std::string kLanguageFile = "lang.ini";
 // The server-list host this build talks to; the settings file always ends up
 // naming it.
-inline const std::string kServerListHost = "localhost";
+inline const std::string kServerListHost = "list.kamirovesta.net";
 
 // One value: "Null" when the key is missing, "" when it is empty.
 std::string readfromini(const std::string& file, const std::string& section, const std::string& key);
 void writetoini(const std::string& file, const std::string& section, const std::string& key, const std::string& value);
 
 // The language's conversions of text to numbers: the leading number, else 0.
-int textToInt(const std::string& text);
-float textToFloat(const std::string& text);
+using trelm::textToFloat;
+using trelm::textToInt;
 
 void loadconfig();
 void saveconfig();

@@ -74,4 +74,15 @@ void reportmatch() {
     emit(line + "\n");
 }
 
+void reportturn(int n) {
+    // The order contest's shots are not turns of the match.
+    if (!game().getfirst) reportnet("turn " + std::to_string(n));
+}
+
+void reportnet(const std::string& line) {
+    if (!game().autopilot && !reporting) return;
+    std::printf("%s\n", toutf8(line).c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace kamiro

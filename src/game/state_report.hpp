@@ -11,6 +11,8 @@
 //   match variant 2 scene 3 players Ana:human:4,CPU1:computer:7
 #pragma once
 
+#include <string>
+
 namespace kamiro {
 
 // The screen on show while one lives.
@@ -34,5 +36,10 @@ void reportscreen();
 void reportgraphics(int width, int height);
 // After a match's set-up: the variant, the scene, and the players in turn order.
 void reportmatch();
+// The autopilot tells every turn's end ("turn N", counting from 1), whatever --report says.
+void reportturn(int n);
+// What happened to the session, for the autopilot and --report: "hosting",
+// "host-address ADDRESS", "left NAME", "rejoined".
+void reportnet(const std::string& line);
 
 }  // namespace kamiro

@@ -5,7 +5,11 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <deque>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace trelm {
@@ -25,6 +29,9 @@ constexpr enet_uint32 kTimeoutMinMs = 1000;
 constexpr enet_uint32 kTimeoutMaxMs = kLinkSilenceMaxMs;
 // Sent with every goodbye; a connection that times out reports 0.
 constexpr enet_uint32 kGoodbye = 0x6F6F6462;
+// How often the endpoint answers the others while the program is busy
+// elsewhere (loading a scene takes longer than the others wait).
+constexpr auto kKeepAlivePeriod = std::chrono::milliseconds(20);
 
 bool initialised() {
     static const bool ok = enet_initialize() == 0;
@@ -52,8 +59,11 @@ public:
             linksByHost()[host_] = this;
         }
         host_->intercept = &EnetLink::intercept;
+        keeper_ = std::thread([this] { keepAlive(); });
     }
     ~EnetLink() override {
+        stopping_ = true;
+        keeper_.join();
         {
             std::lock_guard lock(linksMutex);
             linksByHost().erase(host_);
@@ -66,6 +76,7 @@ public:
     std::int32_t port() const override { return port_; }
 
     std::uint32_t connect(const NetEndpoint& to) override {
+        std::lock_guard lock(mutex_);
         ENetAddress address{};
         address.host = htonl(to.ip);
         address.port = static_cast<enet_uint16>(to.port);
@@ -74,6 +85,7 @@ public:
     }
 
     bool send(std::uint32_t id, std::span<const std::uint8_t> bytes, bool reliable) override {
+        std::lock_guard lock(mutex_);
         auto it = peers_.find(id);
         if (it == peers_.end()) return false;
         ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(),
@@ -88,61 +100,85 @@ public:
     }
 
     bool poll(LinkEvent& out, int ms) override {
-        ENetEvent event;
-        for (;;) {
-            const int got = enet_host_service(host_, &event, static_cast<enet_uint32>(ms < 0 ? 0 : ms));
-            if (got <= 0) return false;
-            switch (event.type) {
-            case ENET_EVENT_TYPE_CONNECT:
-                // The handshake set the throttle from the other side's wishes.
-                keepUnreliablePackets(event.peer);
-                out = {LinkEvent::Kind::Connected, adopt(event.peer), {}};
-                return true;
-            case ENET_EVENT_TYPE_RECEIVE: {
-                const std::uint32_t id = idOf(event.peer);
-                out = {LinkEvent::Kind::Received, id,
-                       std::vector<std::uint8_t>(event.packet->data, event.packet->data + event.packet->dataLength)};
-                enet_packet_destroy(event.packet);
-                if (id) return true;
-                break;
-            }
-            case ENET_EVENT_TYPE_DISCONNECT: {
-                const std::uint32_t id = idOf(event.peer);
-                peers_.erase(id);
-                event.peer->data = nullptr;
-                if (id) {
-                    out = {LinkEvent::Kind::Disconnected, id, {}, event.data == kGoodbye};
-                    return true;
-                }
-                break;
-            }
-            case ENET_EVENT_TYPE_NONE:
-                return false;
-            }
-            ms = 0;
-        }
+        std::lock_guard lock(mutex_);
+        drain(0);
+        if (arrived_.empty() && ms > 0) drain(ms);
+        if (arrived_.empty()) return false;
+        out = std::move(arrived_.front());
+        arrived_.pop_front();
+        return true;
     }
 
     void disconnect(std::uint32_t id) override {
+        std::lock_guard lock(mutex_);
         auto it = peers_.find(id);
         if (it == peers_.end()) return;
+        std::erase_if(arrived_, [&](const LinkEvent& e) { return e.peer == id; });
         it->second->data = nullptr;
         enet_peer_disconnect_now(it->second, kGoodbye);
         peers_.erase(it);
     }
 
     NetEndpoint endpoint(std::uint32_t id) const override {
+        std::lock_guard lock(mutex_);
         auto it = peers_.find(id);
         if (it == peers_.end()) return {};
         return {ntohl(it->second->address.host), it->second->address.port};
     }
 
     void answerQueries(std::vector<std::uint8_t> query, std::vector<std::uint8_t> answer) override {
+        std::lock_guard lock(mutex_);
         query_ = std::move(query);
         answer_ = std::move(answer);
     }
 
 private:
+    // Services the transport (acknowledgements, keep-alives, arrivals) until
+    // nothing is left, waiting up to `ms` for the first event; what arrives
+    // waits in order for poll. The caller holds the mutex.
+    void drain(int ms) {
+        ENetEvent event;
+        for (;;) {
+            const int got = enet_host_service(host_, &event, static_cast<enet_uint32>(ms < 0 ? 0 : ms));
+            if (got <= 0) return;
+            ms = 0;
+            switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                // The handshake set the throttle from the other side's wishes.
+                keepUnreliablePackets(event.peer);
+                arrived_.push_back({LinkEvent::Kind::Connected, adopt(event.peer), {}});
+                break;
+            case ENET_EVENT_TYPE_RECEIVE: {
+                const std::uint32_t id = idOf(event.peer);
+                if (id)
+                    arrived_.push_back({LinkEvent::Kind::Received, id,
+                                        std::vector<std::uint8_t>(event.packet->data,
+                                                                  event.packet->data + event.packet->dataLength)});
+                enet_packet_destroy(event.packet);
+                break;
+            }
+            case ENET_EVENT_TYPE_DISCONNECT: {
+                const std::uint32_t id = idOf(event.peer);
+                peers_.erase(id);
+                event.peer->data = nullptr;
+                if (id) arrived_.push_back({LinkEvent::Kind::Disconnected, id, {}, event.data == kGoodbye});
+                break;
+            }
+            case ENET_EVENT_TYPE_NONE: return;
+            }
+        }
+    }
+
+    // The others must hear from this machine while the program does something
+    // long (a scene loading), or they take it for gone.
+    void keepAlive() {
+        while (!stopping_) {
+            std::this_thread::sleep_for(kKeepAlivePeriod);
+            std::lock_guard lock(mutex_);
+            drain(0);
+        }
+    }
+
     static int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*) {
         const EnetLink* found = nullptr;
         {
@@ -189,6 +225,10 @@ private:
     std::uint32_t lastId_ = 0;
     std::unordered_map<std::uint32_t, ENetPeer*> peers_;
     std::vector<std::uint8_t> query_, answer_;
+    std::deque<LinkEvent> arrived_;
+    mutable std::mutex mutex_;
+    std::atomic<bool> stopping_{false};
+    std::thread keeper_;
 };
 
 }  // namespace

@@ -207,7 +207,10 @@ TEST_F(Play, EveryMenuScreenInBothLanguages) {
         shoot(game);
         visit("gametype", 42, "network", 42);
         clickOn(game, "gametype", say(42));
-        visit("network", 43, "join", 43);
+        visit("network", 43, "joinmethod", 43);
+        clickOn(game, "network", say(43));
+        visit("joinmethod", 84, "join", 43);
+        clickOn(game, "joinmethod", say(10));
         visit("network", 44, "host", 80);
         clickOn(game, "network", say(10));
         clickOn(game, "gametype", say(41));

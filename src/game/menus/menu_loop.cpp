@@ -1,5 +1,6 @@
 #include "menu_loop.hpp"
 
+#include "display/console.hpp"
 #include "frame_profile.hpp"
 #include "game.hpp"
 #include "gui.hpp"
@@ -80,6 +81,10 @@ void menuframe() {
     trelm::LockBuffer(trelm::BackBuffer());
     trelm::UnlockBuffer(trelm::BackBuffer());
     trelm::RenderWorld();
+    if (g.menuconsole) {
+        consoledraw(1, 1, trelm::GraphicsWidth() - 1);
+        consoleinput();
+    }
     trelm::Flip();
     frameProfile().menuFrameShown();
 }

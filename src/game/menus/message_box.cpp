@@ -1,5 +1,6 @@
 #include "message_box.hpp"
 
+#include "autopilot.hpp"
 #include "game.hpp"
 #include "gui.hpp"
 #include "menu_loop.hpp"
@@ -18,6 +19,10 @@ constexpr int kKeyEscape = 1;
 }  // namespace
 
 void msgbox(const std::string& text) {
+    if (autopiloting()) {
+        autopilotmessage(text);
+        return;
+    }
     const int bar = create3dimage(0, 0.58f, 1.0f, 0.2f, "menubar.png", kBarFlags, 1);
     const int info = create3dtext(0.2f, 0.6f, kLetter, kLetter, text, menufonttexture(), 1);
     const int confirm = create3dtext(0.9f, 0.725f, kItemLetter, kItemLetter, pmsgtext(kConfirmMessage), menufonttexture(), 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "autopilot.hpp"
 #include "game.hpp"
 #include "menus/gui.hpp"
 #include "menus/menu_loop.hpp"
@@ -65,6 +66,11 @@ void MenuScreen::relabel(int id, const std::string& text) { change3dtext(id, tex
 bool MenuScreen::edit(int id, std::string& value, int maxlen) {
     constexpr int kKeyEnter = 28, kKeyPadEnter = 156;
     const std::string before = value;
+    editclick_ = 0;
+    if (autopilottypes(value)) {
+        relabel(id, value);
+        return value != before;
+    }
     trelm::FlushKeys();
     for (;;) {
         relabel(id, value + textcursor());
@@ -73,7 +79,10 @@ bool MenuScreen::edit(int id, std::string& value, int maxlen) {
             value = before;
             break;
         }
-        if (trelm::KeyHit(kKeyEnter) || trelm::KeyHit(kKeyPadEnter) || clicked > 0) break;
+        if (trelm::KeyHit(kKeyEnter) || trelm::KeyHit(kKeyPadEnter) || clicked > 0) {
+            editclick_ = std::max(clicked, 0);
+            break;
+        }
         value = inputtext(value, maxlen);
     }
     relabel(id, value);
@@ -83,6 +92,11 @@ bool MenuScreen::edit(int id, std::string& value, int maxlen) {
 int MenuScreen::frame() {
     menuframe();
     clicked_ = false;
+    if (autopiloting()) {
+        const int chosen = autopilotchoice(texts_);
+        if (chosen == kEscape) menubacksound();
+        return chosen;
+    }
     if (trelm::KeyHit(kKeyEscape)) {
         menubacksound();
         return kEscape;

@@ -32,6 +32,8 @@ public:
     // Edits `value` in the text `id` while it has the focus, with a blinking
     // cursor: Enter or a click keeps it, Escape restores it. True when it changed.
     bool edit(int id, std::string& value, int maxlen);
+    // The item whose click ended the last edit; 0 when Enter or Escape did.
+    int editclick() const { return editclick_; }
     void relabel(int id, const std::string& text);
 
     // One menu frame: the id of the text clicked, kEscape for Escape, else 0.
@@ -45,6 +47,7 @@ public:
 private:
     std::vector<int> texts_, images_;
     bool clicked_ = false;
+    int editclick_ = 0;
 };
 
 // The click sounds: an item that acts, and one that goes back.

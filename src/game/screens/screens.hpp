@@ -16,8 +16,10 @@ void gameoptions();          // returns at once with `resetgame` 1 when the vide
 bool setupvideo();          // true when a setting changed (and was saved)
 void setupaudio();
 void setupgame();
-int joinhostgame();         // 1 join, 2 host, 0 back
+int joinhostgame();         // 1 a network match starts (gametype 1 or 2), 0 back
 int joinremotegame();       // 1 join, 0 back
 int setupserver();          // 1 continue, 0 back
+int joindirectorlist();     // 1 type an address, 2 the internet list, 0 back
+int getserverlist();        // 1 join (`serverip` and `gamepass` set), 0 back
 
 }  // namespace kamiro

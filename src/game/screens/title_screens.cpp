@@ -3,6 +3,7 @@
 #include "menus/gui.hpp"
 #include "menus/menu_loop.hpp"
 #include "menus/raw_textures.hpp"
+#include "network/net_play.hpp"
 #include "screens.hpp"
 #include "settings.hpp"
 #include "trelm/commands.hpp"
@@ -94,10 +95,11 @@ int setupserver() {
 }
 
 int joinhostgame() {
-    ScreenName on("network");
+    Game& g = game();
     for (;;) {
         int choice = 0;
         {
+            ScreenName on("network");
             MenuScreen s;
             s.title(pmsgtext(42));
             const int join = s.text(0.3f, 0.5f, pmsgtext(43));
@@ -109,13 +111,26 @@ int joinhostgame() {
                     menuclicksound();
                     choice = c == join ? 1 : 2;
                 } else if (MenuScreen::goesBack(c, back)) {
+                    g.gametype = 0;
                     return 0;
                 }
             }
         }
-        // Joining and hosting lead on to the waiting room, which network play brings.
-        if (choice == 1) joinremotegame();
-        else if (setupserver() == 1) selectlevel();
+        // Leaving the waiting room comes back to the screen before it.
+        if (choice == 1) {
+            for (int way = joindirectorlist(); way != 0; way = joindirectorlist()) {
+                if ((way == 1 ? joinremotegame() : getserverlist()) != 1) continue;
+                g.gametype = 2;
+                if (gamelobby() == 1) return 1;
+            }
+        } else {
+            while (setupserver() == 1) {
+                if (selectlevel() != 1) continue;
+                g.gametype = 1;
+                if (gamelobby() == 1) return 1;
+            }
+        }
+        g.gametype = 0;
     }
 }
 
@@ -173,7 +188,7 @@ void gametitle() {
                     g.gametype = 0;
                     while (!start && setupplayers(1) == 1) start = selectlevel() == 1;
                 } else {
-                    joinhostgame();
+                    start = joinhostgame() == 1;
                 }
             }
         }

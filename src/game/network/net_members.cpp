@@ -1,0 +1,196 @@
+// Players leaving and coming back, the host's role moving here, the chat,
+// and the end of a network match for this machine.
+#include "display/console.hpp"
+#include "game.hpp"
+#include "net_codec.hpp"
+#include "net_play.hpp"
+#include "network/server_list.hpp"
+#include "state_report.hpp"
+#include "trelm/commands.hpp"
+#include "trelm/numbers.hpp"
+
+namespace kamiro {
+
+namespace {
+
+constexpr long long kRejoinRepeatMs = 500;
+// A host that never answers a rejoin is given up after this long (a try).
+constexpr long long kRejoinGiveUpMs = 10000;
+constexpr int kRejoinTries = 3;
+
+Game& g() { return game(); }
+tplayerball& slot(int i) { return *g().players[static_cast<std::size_t>(i)]; }
+
+std::string firstLocalAddress() {
+    return trelm::CountHostIPs("") > 0 ? trelm::DottedIP(trelm::HostIP(1)) : std::string("127.0.0.1");
+}
+
+enum class Rejoin { Accepted, Refused, NoAnswer };
+
+// Asks for the old slot until the host answers.
+Rejoin askForSlot(int oldid, int newid, tplayerball& own) {
+    Game& s = g();
+    const long long start = netnow();
+    long long asked = start;
+    netsend(kNetRejoin, trelm::intToText(oldid), 0, true, newid);
+    while (netopen() && netnow() - start < kRejoinGiveUpMs) {
+        std::optional<NetMessage> m = takemessage();
+        if (!m) {
+            netwaitframe();
+            if (netnow() - asked >= kRejoinRepeatMs) {
+                netsend(kNetRejoin, trelm::intToText(oldid), 0, true, newid);
+                asked = netnow();
+            }
+            continue;
+        }
+        if (m->type == kNetJoined) {
+            if (const int i = slotofnetid(m->from)) slot(i).disconnected = 0;
+            continue;
+        }
+        if (m->to != newid) continue;
+        if (m->type == kNetRejoinAccepted) {
+            own.disconnected = 0;
+            own.netid = newid;
+            s.machineid = newid;
+            if (const std::optional<RejoinAnswer> answer = decodeRejoinAnswer(m->data);
+                answer && answer->curplayer >= 1 && answer->curplayer <= s.maxplayers) {
+                s.curplayer = answer->curplayer;
+                if (answer->state && *answer->state >= -1 && *answer->state <= 3) slot(s.curplayer).state = *answer->state;
+            }
+            return Rejoin::Accepted;
+        }
+        if (m->type == kNetRejoinRefused) {
+            consoleaddmsg(pmsgtext(52));
+            return Rejoin::Refused;
+        }
+    }
+    return Rejoin::NoAnswer;
+}
+
+}  // namespace
+
+bool networkgame() { return g().gametype != 0; }
+
+bool commonmessage(const NetMessage& m) {
+    Game& s = g();
+    switch (m.type) {
+    case kNetChat:
+        consoleaddmsg(m.data);
+        reportnet("chat " + m.data);
+        return true;
+    case kNetHostAddress:
+        s.serverip = m.data;
+        reportnet("host-address " + m.data);
+        return true;
+    case kNetRejoin: rejoinrequest(m); return true;
+    case kNetReady: noteready(m); return true;
+    case kNetLeft: disconnectplayer(m.from); return true;
+    case kNetJoined:
+        // Nobody joins a match under way (a machine coming back asks with 87
+        // and ignores this).
+        if (s.gametype == 1 && !slotofnetid(m.from)) netsend(kNetFull, "", m.from);
+        return true;
+    default: return false;
+    }
+}
+
+int slotofnetid(int id) {
+    Game& s = g();
+    if (id == 0) return 0;
+    for (int i = 1; i <= s.maxplayers && i <= kMaxPlayers; ++i)
+        if (slot(i).netid == id) return i;
+    return 0;
+}
+
+int disconnectplayer(int id) {
+    Game& s = g();
+    int last = -1;
+    for (int i = 1; i <= s.maxplayers; ++i) {
+        tplayerball& p = slot(i);
+        if (p.netid != id || id == 0) continue;
+        // The machine's own goodbye and the session's both tell it.
+        if (!p.disconnected) {
+            consoleaddmsg(p.name + " " + pmsgtext(50));
+            reportnet("left " + p.name);
+        }
+        p.disconnected = 1;
+        p.ready = 1;
+        last = i;
+    }
+    if (last > 0) {
+        trelm::HideEntity(s.arrowspr);
+        if (s.powerbar) trelm::HideEntity(s.powerbar);
+        forgetheld(id);
+    }
+    return last;
+}
+
+void becomehost(bool synchronise) {
+    Game& s = g();
+    s.gametype = 1;
+    s.serverip = firstLocalAddress();
+    netsend(kNetHostAddress, s.serverip);
+    consoleaddmsg(pmsgtext(76));
+    reportnet("hosting");
+    if (synchronise) syncgame();
+}
+
+void rejoinrequest(const NetMessage& m) {
+    Game& s = g();
+    const std::optional<int> oldid = decodeWhole(m.data);
+    const int i = oldid ? slotofnetid(*oldid) : 0;
+    if (!i) {
+        if (s.gametype == 1) netsend(kNetRejoinRefused, "", m.from);
+        return;
+    }
+    tplayerball& p = slot(i);
+    p.netid = m.from;
+    p.disconnected = 0;
+    if (s.gametype == 1) {
+        const tplayerball& current = slot(s.curplayer);
+        netsend(kNetRejoinAccepted, encodeRejoinAnswer({s.curplayer, current.state}), m.from);
+    }
+}
+
+void reconnectplayer(int own) {
+    Game& s = g();
+    if (own < 1 || own > s.maxplayers) own = 1;
+    tplayerball& p = slot(own);
+    consoleaddmsg(pmsgtext(51));
+    const int oldid = s.machineid;
+    Rejoin answer = Rejoin::NoAnswer;
+    for (int attempt = 0; attempt < kRejoinTries && answer != Rejoin::Refused; ++attempt) {
+        netstop();
+        if (netjoin(s.gamename, s.serverip) != 1) continue;
+        const int newid = trelm::CreateNetPlayer(p.name);
+        if (newid == 0) continue;
+        // Asking again after a refusal would be refused again.
+        answer = askForSlot(oldid, newid, p);
+        if (answer == Rejoin::Accepted) {
+            reportnet("rejoined");
+            return;
+        }
+    }
+    if (answer != Rejoin::Refused) consoleaddmsg(pmsgtext(53));
+    netstop();
+    // Without a session nobody else can play a turn here.
+    s.gameover = 1;
+}
+
+void sendchat(const std::string& line) {
+    Game& s = g();
+    const int own = slotofnetid(s.machineid);
+    const std::string name = own ? slot(own).name : s.netplayers[1] ? s.netplayers[1]->name : std::string();
+    const std::string text = "<" + name + "> " + line;
+    consoleaddmsg(text);
+    netsend(kNetChat, text);
+}
+
+void leavenetgame() {
+    Game& s = g();
+    if (s.gametype == 1 && s.listed) removegame(s.gamename, s.servername);
+    netsend(kNetLeft, "");
+    netstop();
+}
+
+}  // namespace kamiro

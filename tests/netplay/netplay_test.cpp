@@ -1,0 +1,229 @@
+// Network matches between game processes on one computer: the autopilot
+// plays each machine, the scripted peer sends what a real machine rarely
+// does, and the list service of the test announces hosted games.
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+
+#include "net_machines.hpp"
+
+namespace kamiro::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+using Machines = std::vector<std::unique_ptr<Machine>>;
+
+std::string stories(const Machines& machines) {
+    std::string text;
+    for (const auto& m : machines) text += m->story();
+    return text;
+}
+
+// Every machine ends its match, and they agree on the final table.
+void expectSameEnd(const Machines& machines, int seconds = 600) {
+    for (const auto& m : machines) ASSERT_EQ(m->wait(seconds), 0) << m->name() << " did not end well\n" << stories(machines);
+    const nlohmann::json first = machines.front()->summary();
+    ASSERT_TRUE(first.is_object()) << stories(machines);
+    EXPECT_EQ(first["marbles_left"], 0);
+    for (const auto& m : machines) {
+        const nlohmann::json s = m->summary();
+        ASSERT_TRUE(s.is_object()) << m->name() << "\n" << stories(machines);
+        EXPECT_EQ(s["final"], first["final"]) << m->name();
+        EXPECT_EQ(s["variant"], first["variant"]);
+        EXPECT_EQ(s["scene"], first["scene"]);
+    }
+}
+
+Machines hostAndClients(int machines, const std::vector<std::string>& hostOptions = {"--unlisted"},
+                        const DemoFolder::Settings& settings = {}) {
+    Machines all;
+    std::vector<std::string> options = hostOptions;
+    // The beach: its matches are the shortest.
+    options.insert(options.end(), {"--host", "--players", std::to_string(machines), "--scene", "2"});
+    all.push_back(Machine::game("Host", options, settings));
+    for (int i = 1; i < machines; ++i)
+        all.push_back(Machine::game("Client" + std::to_string(i), {"--join", "127.0.0.1"}, settings));
+    return all;
+}
+
+class Matches : public NetworkMatch, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Matches, EveryMachinePlaysToTheSameFinalTable) {
+    const int count = GetParam();
+    const auto start = Clock::now();
+    // Three machines play out the order first; the others draw it.
+    Machines machines = hostAndClients(count, {"--unlisted"}, {{"GameStart", count == 3 ? "1" : "0"}});
+    expectSameEnd(machines);
+    const double wall = secondsSince(start);
+    const nlohmann::json host = machines.front()->summary();
+    const auto turns = static_cast<long long>(host["turns"].size());
+    ASSERT_GT(turns, 0);
+    // Every machine saw every turn end, in the same order.
+    for (const auto& m : machines) {
+        EXPECT_EQ(m->count("turn "), turns) << m->name();
+        EXPECT_EQ(m->summary()["turns"], host["turns"]) << m->name();
+    }
+    long long sent = 0;
+    for (const auto& m : machines) sent += m->summary()["net"]["messages"].get<long long>();
+    const auto& net = host["net"];
+    std::printf("[figures] %d machines: %.1f s wall, %lld turns, %.1f messages sent per turn (all machines), "
+                "%.0f bytes per synchronisation (table and marbles, every copy)\n",
+                count, wall, turns, static_cast<double>(sent) / static_cast<double>(turns),
+                net["syncs"].get<double>() > 0 ? net["sync_bytes"].get<double>() / net["syncs"].get<double>() : 0.0);
+    // Names as the players chose them; nobody renamed a computer player.
+    const std::map<std::string, int> scores = finalScores(host);
+    EXPECT_TRUE(scores.count("Host"));
+    for (int i = 1; i < count; ++i) EXPECT_TRUE(scores.count("Client" + std::to_string(i)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, Matches, ::testing::Values(2, 3, 4));
+
+TEST_F(NetworkMatch, AListedGameIsOnTheListWhileItIsOpen) {
+    ListService service;
+    ASSERT_TRUE(service.running());
+    listAt(service);
+    Machines machines;
+    machines.push_back(Machine::game("Host", {"--host", "--players", "2"}));
+    ASSERT_TRUE(machines[0]->waitFor([&] { return service.list().find(">> ") != std::string::npos; }, 60))
+        << service.list() << stories(machines);
+    EXPECT_NE(service.list().find(">> Kamiro Vesta;false;127.0.0.1"), std::string::npos) << service.list();
+    // The second machine finds the game through the list screen.
+    machines.push_back(Machine::game("Finder", {"--join-list"}));
+    ASSERT_TRUE(machines[1]->waitForLine("turn 1", 120)) << stories(machines);
+    EXPECT_NE(service.list().find("Kamiro Vesta"), std::string::npos) << "gone during the match";
+    expectSameEnd(machines);
+    EXPECT_EQ(service.list().find(">> "), std::string::npos) << service.list();
+}
+
+TEST_F(NetworkMatch, APasswordAdmitsTheRightAnswerOnly) {
+    Machines machines;
+    machines.push_back(Machine::game("Host", {"--host", "--players", "2", "--unlisted", "--password", "secret"}));
+    auto wrong = Machine::game("Guesser", {"--join", "127.0.0.1", "--password", "nope"});
+    EXPECT_EQ(wrong->wait(120), 1) << wrong->story();
+    EXPECT_TRUE(wrong->said("message Wrong password.")) << wrong->story();
+    EXPECT_FALSE(wrong->said("turn "));
+    machines.push_back(Machine::game("Friend", {"--join", "127.0.0.1", "--password", "secret"}));
+    expectSameEnd(machines);
+    EXPECT_FALSE(finalScores(machines[0]->summary()).count("Guesser"));
+}
+
+TEST_F(NetworkMatch, AFifthMachineIsRefused) {
+    Machines machines = hostAndClients(4);
+    auto fifth = Machine::game("Fifth", {"--join", "127.0.0.1"});
+    // Whichever machine came fifth is told the game is full; the four play.
+    Machine* refused = nullptr;
+    machines.push_back(std::move(fifth));
+    ASSERT_TRUE(machines[0]->waitFor(
+        [&] {
+            for (const auto& m : machines)
+                if (m->said("message This game is already full.")) refused = m.get();
+            return refused != nullptr;
+        },
+        180))
+        << stories(machines);
+    EXPECT_EQ(refused->wait(60), 1) << refused->story();
+    EXPECT_FALSE(refused->said("turn "));
+    Machines players;
+    for (auto& m : machines)
+        if (m.get() != refused) players.push_back(std::move(m));
+    expectSameEnd(players);
+    EXPECT_EQ(players.front()->summary()["final"].size(), 4u);
+}
+
+TEST_F(NetworkMatch, AClientKilledMidMatchIsSkipped) {
+    Machines machines = hostAndClients(3, {"--unlisted"}, {{"RandomBalls", "8"}});
+    ASSERT_TRUE(machines[0]->waitForLine("turn 3", 300)) << stories(machines);
+    machines[2]->signal(SIGKILL);
+    const int turnsBefore = machines[0]->count("turn ");
+    Machines left;
+    left.push_back(std::move(machines[0]));
+    left.push_back(std::move(machines[1]));
+    expectSameEnd(left);
+    for (const auto& m : left) EXPECT_TRUE(m->said("left Client2")) << m->story();
+    // After the one turn that may have been under way, Client2 plays no more.
+    const nlohmann::json turns = left[0]->summary()["turns"];
+    for (std::size_t i = static_cast<std::size_t>(turnsBefore) + 1; i < turns.size(); ++i)
+        EXPECT_NE(turns[i]["player"], "Client2") << "turn " << i + 1;
+}
+
+TEST_F(NetworkMatch, WhenTheHostIsKilledOneClientTakesOver) {
+    Machines machines = hostAndClients(3, {"--unlisted"}, {{"RandomBalls", "8"}});
+    ASSERT_TRUE(machines[1]->waitForLine("turn 2", 300)) << stories(machines);
+    machines[0]->signal(SIGKILL);
+    const auto killed = Clock::now();
+    Machines left;
+    left.push_back(std::move(machines[1]));
+    left.push_back(std::move(machines[2]));
+    const int turnsBefore = std::max(left[0]->count("turn "), left[1]->count("turn "));
+    Machine* newHost = nullptr;
+    ASSERT_TRUE(left[0]->waitFor(
+        [&] {
+            for (const auto& m : left)
+                if (m->said("hosting")) newHost = m.get();
+            return newHost != nullptr;
+        },
+        60))
+        << stories(left);
+    ASSERT_TRUE(newHost->waitFor([&] { return newHost->count("turn ") > turnsBefore; }, 120)) << stories(left);
+    std::printf("[figures] host killed: play went on at the new host after %.1f s\n", secondsSince(killed));
+    expectSameEnd(left);
+    int hosts = 0;
+    for (const auto& m : left) {
+        hosts += m->said("hosting") ? 1 : 0;
+        EXPECT_TRUE(m->said("left Host")) << m->story();
+    }
+    EXPECT_EQ(hosts, 1);
+    Machine* other = left[0].get() == newHost ? left[1].get() : left[0].get();
+    EXPECT_TRUE(other->said("host-address ")) << other->story();
+}
+
+// The payloads a joining machine sees, byte for byte, and the host's answers
+// to a wrong password, a cancelled aim, a chat line and a rejoin nobody knows.
+TEST_F(NetworkMatch, AScriptedPeerSeesEveryMessageOfTheGame) {
+    Machines machines;
+    machines.push_back(Machine::game("Abcdefghijkl", {"--host", "--players", "2", "--unlisted", "--password", "pw"},
+                                     {{"gameMode", "1"}, {"RandomBalls", "15"}}));
+    auto guesser = Machine::peer("Guess", {"--password", "nope"});
+    EXPECT_EQ(guesser->wait(60), 3) << guesser->story();
+    EXPECT_TRUE(guesser->said("recv 84 ")) << guesser->story();
+    EXPECT_TRUE(guesser->said("recv 82 ")) << guesser->story();
+    machines.push_back(Machine::peer("Pe", {"--password", "pw", "--play", "--cancel-once", "--chat", "hi", "--bogus-rejoin"}));
+    Machine& host = *machines[0];
+    Machine& peer = *machines[1];
+    ASSERT_EQ(host.wait(600), 0) << stories(machines);
+    EXPECT_EQ(peer.wait(60), 0) << peer.story();
+    // Admitted after the password: described, given the settings (variant 1, scene 1, 15 marbles, no contest).
+    for (const char* line : {"recv 84 ", "recv 95 ", "recv 98 ", "recv 96 ", "recv 88 ", "recv 80 ", "recv 91 ",
+                             "recv 90 ", "recv 89 ", "recv 101 ", "shot "})
+        EXPECT_TRUE(peer.said(line)) << line << "\n" << peer.story();
+    bool settings = false, table = false, start = false;
+    for (const std::string& l : peer.lines()) {
+        settings = settings || (l.rfind("recv 93 ", 0) == 0 && l.substr(l.size() - 4) == "!!/ ");
+        start = start || (l.rfind("recv 98 ", 0) == 0 && l.substr(l.size() - 2) == " 2");
+        // The host's 12-letter name travels as its last ten letters; "Pe" padded to ten.
+        table = table || (l.rfind("recv 92 ", 0) == 0 && l.find("cdefghijkl") != std::string::npos &&
+                          l.find("Pe        ") != std::string::npos);
+    }
+    EXPECT_TRUE(settings) << peer.story();
+    EXPECT_TRUE(start) << peer.story();
+    EXPECT_TRUE(table) << peer.story();
+    EXPECT_TRUE(host.said("chat <Pe> hi")) << host.story();
+    // The peer's shots, its cancel on the way, were played on the host.
+    const nlohmann::json summary = host.summary();
+    ASSERT_TRUE(summary.is_object()) << host.story();
+    int peerTurns = 0;
+    for (const auto& t : summary["turns"]) peerTurns += t["player"] == "Pe" ? 1 : 0;
+    // Every shot was played there, but one the peer may send as the host's match ends.
+    EXPECT_LE(peerTurns, peer.count("shot ")) << summary["turns"].dump();
+    EXPECT_GE(peerTurns + 1, peer.count("shot ")) << summary["turns"].dump();
+    EXPECT_GT(peerTurns, 0);
+}
+
+}  // namespace
+}  // namespace kamiro::test

@@ -1,0 +1,204 @@
+// A scripted machine for the network tests: it joins a game of the marbles
+// game with the runtime's session commands and speaks the game's messages by
+// hand, so a test can send what a real machine rarely sends (a cancel, a
+// rejoin nobody knows, a wrong password) and see every payload it gets.
+//
+//   kamiro-test-peer --join ADDRESS --name NAME [--texture T] [--password P]
+//                    [--chat TEXT] [--bogus-rejoin] [--play] [--cancel-once]
+//
+// Standard output, one line a message: "recv TYPE FROM TO DATA" (DATA with
+// bytes outside printable ASCII as \xHH), and "shot N" for each of its own
+// shots. Exit status: 0 after the host left or the match ended, 3 wrong
+// password (82), 4 game full (99), 5 could not join, 6 time-out.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "network/net_codec.hpp"
+#include "trelm/commands.hpp"
+#include "trelm/numbers.hpp"
+#include "trelm/program.hpp"
+
+namespace {
+
+struct Script {
+    std::string join = "127.0.0.1", name = "Peer", password, chat;
+    int texture = 7;
+    bool bogusRejoin = false, play = false, cancelOnce = false;
+};
+
+Script script;
+int exitCode = 0;
+
+long long now() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string printable(const std::string& data) {
+    std::string out;
+    for (unsigned char c : data) {
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void run() {
+    int me = 0;
+    const long long start = now();
+    while (now() - start < 30000) {
+        if (trelm::JoinNetGame("KAMIRO VESTA", script.join) == 1) {
+            me = trelm::CreateNetPlayer(script.name);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (!me) {
+        exitCode = 5;
+        return;
+    }
+    say("joined " + std::to_string(me));
+    auto send = [&](int type, const std::string& text, int to = 0, bool reliable = true) {
+        trelm::SendNetMsg(type, text, me, to, reliable ? 1 : 0);
+    };
+    bool started = false, haveMarbles = false, shotSinceSync = false, cancelled = false, rejoinAsked = false,
+         chatted = false, myTurnPlayed = false;
+    int curplayer = 1, shots = 0, host = 0;
+    kamiro::PlayerTable table{};
+    long long turnReady = 0;
+    // The turn order: the drawn order table's rows, lowest draw first (ties in
+    // slot order), as every machine sorts it.
+    std::vector<int> order;
+    auto mySlot = [&] {
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (order[i] == me) return static_cast<int>(i) + 1;
+        return 0;
+    };
+    auto myRow = [&]() -> const kamiro::TableRow& {
+        for (const auto& row : table)
+            if (row.netid == me) return row;
+        return table[0];
+    };
+    auto players = [&] {
+        int n = 0;
+        for (const auto& row : table) n += row.netid != 0 ? 1 : 0;
+        return n;
+    };
+    while (now() - start < 600000) {
+        if (!trelm::RecvNetMsg()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // Its own turn: aim, fix the aim, maybe take it back, and shoot.
+            if (script.play && haveMarbles && !myTurnPlayed && mySlot() == curplayer && turnReady && now() > turnReady) {
+                const auto& row = myRow();
+                const float length = std::max(1.0f, std::sqrt(row.x * row.x + row.z * row.z));
+                const float vx = -row.x / length * 12, vz = -row.z / length * 12;
+                for (float yaw : {10.0f, 20.0f, 30.0f}) send(91, trelm::floatToText(yaw), 0, false);
+                send(90, "30.0");
+                if (script.cancelOnce && !cancelled) {
+                    send(79, "");
+                    cancelled = true;
+                    send(90, "35.0");
+                }
+                send(89, kamiro::encodeShot({0.5f, vx, vz, row.x, row.z, 35.0f}));
+                say("shot " + std::to_string(++shots));
+                myTurnPlayed = true;
+                shotSinceSync = true;
+            }
+            continue;
+        }
+        const int type = trelm::NetMsgType(), from = trelm::NetMsgFrom(), to = trelm::NetMsgTo();
+        const std::string data = trelm::NetMsgData();
+        say("recv " + std::to_string(type) + " " + std::to_string(from) + " " + std::to_string(to) + " " + printable(data));
+        switch (type) {
+        case 84: send(83, script.password, from); break;
+        case 82: exitCode = 3; return;
+        case 99: exitCode = 4; return;
+        case 93: host = from; break;
+        case 95:
+            send(94, std::string(1, static_cast<char>(script.texture + 32)) + script.name, from);
+            if (!script.chat.empty() && !chatted) {
+                send(85, "<" + script.name + "> " + script.chat);
+                chatted = true;
+            }
+            break;
+        case 98:
+            started = true;
+            send(96, "");
+            send(96, "");
+            break;
+        case 96: send(96, ""); break;
+        case 92:
+            send(78, "");
+            if (const auto decoded = kamiro::decodePlayerTable(data)) {
+                table = *decoded;
+                // A synchronisation after a shot ends that turn (repeats of it do not).
+                if (haveMarbles && shotSinceSync) {
+                    curplayer = curplayer % std::max(1, players()) + 1;
+                    shotSinceSync = false;
+                    myTurnPlayed = false;
+                    turnReady = now() + 300;
+                }
+            }
+            break;
+        case 88:
+            send(77, "");
+            if (!haveMarbles) {
+                haveMarbles = true;
+                std::vector<kamiro::TableRow> rows;
+                for (const auto& row : table)
+                    if (row.netid) rows.push_back(row);
+                std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.score < b.score; });
+                for (const auto& row : rows) order.push_back(row.netid);
+                turnReady = now() + 300;
+                if (script.bogusRejoin && !rejoinAsked) {
+                    send(87, "999999");
+                    rejoinAsked = true;
+                }
+            }
+            break;
+        case 89: shotSinceSync = true; break;
+        case 101:
+            if (from == host || !started) return;
+            break;
+        case 200: return;  // the session was lost
+        default: break;
+        }
+    }
+    exitCode = 6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::string { return i + 1 < args.size() ? args[++i] : std::string(); };
+        if (a == "--join") script.join = value();
+        else if (a == "--name") script.name = value();
+        else if (a == "--texture") script.texture = std::stoi(value());
+        else if (a == "--password") script.password = value();
+        else if (a == "--chat") script.chat = value();
+        else if (a == "--bogus-rejoin") script.bogusRejoin = true;
+        else if (a == "--play") script.play = true;
+        else if (a == "--cancel-once") script.cancelOnce = true;
+    }
+    trelm::runProgram(run, "");
+    return exitCode;
+}
