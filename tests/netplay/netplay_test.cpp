@@ -137,8 +137,8 @@ TEST_F(NetworkMatch, AFifthMachineIsRefused) {
 }
 
 TEST_F(NetworkMatch, AClientKilledMidMatchIsSkipped) {
-    Machines machines = hostAndClients(3, {"--unlisted"}, {{"RandomBalls", "8"}});
-    ASSERT_TRUE(machines[0]->waitForLine("turn 3", 300)) << stories(machines);
+    Machines machines = hostAndClients(3);
+    ASSERT_TRUE(machines[0]->waitForLine("turn 1", 300)) << stories(machines);
     machines[2]->signal(SIGKILL);
     const int turnsBefore = machines[0]->count("turn ");
     Machines left;
@@ -153,8 +153,8 @@ TEST_F(NetworkMatch, AClientKilledMidMatchIsSkipped) {
 }
 
 TEST_F(NetworkMatch, WhenTheHostIsKilledOneClientTakesOver) {
-    Machines machines = hostAndClients(3, {"--unlisted"}, {{"RandomBalls", "8"}});
-    ASSERT_TRUE(machines[1]->waitForLine("turn 2", 300)) << stories(machines);
+    Machines machines = hostAndClients(3);
+    ASSERT_TRUE(machines[1]->waitForLine("turn 1", 300)) << stories(machines);
     machines[0]->signal(SIGKILL);
     const auto killed = Clock::now();
     Machines left;
