@@ -187,8 +187,9 @@ TEST_F(NetworkMatch, WhenTheHostIsKilledOneClientTakesOver) {
 // to a wrong password, a cancelled aim, a chat line and a rejoin nobody knows.
 TEST_F(NetworkMatch, AScriptedPeerSeesEveryMessageOfTheGame) {
     Machines machines;
-    machines.push_back(Machine::game("Abcdefghijkl", {"--host", "--players", "2", "--unlisted", "--password", "pw"},
-                                     {{"gameMode", "1"}, {"RandomBalls", "15"}}));
+    machines.push_back(Machine::game("Abcdefghijkl",
+                                     {"--host", "--players", "2", "--unlisted", "--password", "pw", "--scene", "2"},
+                                     {{"gameMode", "1"}}));
     auto guesser = Machine::peer("Guess", {"--password", "nope"});
     EXPECT_EQ(guesser->wait(60), 3) << guesser->story();
     EXPECT_TRUE(guesser->said("recv 84 ")) << guesser->story();
@@ -198,13 +199,13 @@ TEST_F(NetworkMatch, AScriptedPeerSeesEveryMessageOfTheGame) {
     Machine& peer = *machines[1];
     ASSERT_EQ(host.wait(600), 0) << stories(machines);
     EXPECT_EQ(peer.wait(60), 0) << peer.story();
-    // Admitted after the password: described, given the settings (variant 1, scene 1, 15 marbles, no contest).
+    // Admitted after the password: described, given the settings (variant 1, scene 2, 4 marbles, no contest).
     for (const char* line : {"recv 84 ", "recv 95 ", "recv 98 ", "recv 96 ", "recv 88 ", "recv 80 ", "recv 91 ",
                              "recv 90 ", "recv 89 ", "recv 101 ", "shot "})
         EXPECT_TRUE(peer.said(line)) << line << "\n" << peer.story();
     bool settings = false, table = false, start = false;
     for (const std::string& l : peer.lines()) {
-        settings = settings || (l.rfind("recv 93 ", 0) == 0 && l.substr(l.size() - 4) == "!!/ ");
+        settings = settings || (l.rfind("recv 93 ", 0) == 0 && l.substr(l.size() - 4) == "!\"$ ");
         start = start || (l.rfind("recv 98 ", 0) == 0 && l.substr(l.size() - 2) == " 2");
         // The host's 12-letter name travels as its last ten letters; "Pe" padded to ten.
         table = table || (l.rfind("recv 92 ", 0) == 0 && l.find("cdefghijkl") != std::string::npos &&
