@@ -371,6 +371,10 @@ TEST(ServerListService, AddedGamesAreListedRefreshedAndRemoved) {
 
         g.servername = "Open game";
         refreshgame(g.gamename, g.servername);
+        // The service writes its log from a thread of its own: the line comes a moment later.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (listd.logText().find("POST /refresh.php 200") == std::string::npos && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_NE(listd.logText().find("POST /refresh.php 200"), std::string::npos) << listd.logText();
 
         removegame(g.gamename, g.servername);
