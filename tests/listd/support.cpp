@@ -145,8 +145,8 @@ int Process::wait(std::chrono::milliseconds limit) {
     }
 }
 
-int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+int freePort(int socketType) {
+    int fd = ::socket(AF_INET, socketType, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/socket.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -71,7 +72,8 @@ private:
 // A key prefix no other test uses, so tests can share one Redis.
 std::string uniquePrefix();
 
-int freePort();
+// A loopback port nobody uses now (TCP, or UDP with SOCK_DGRAM).
+int freePort(int socketType = SOCK_STREAM);
 bool canConnect(int port);
 
 // The blank-escaping of the game's client: drops & % ' and double quotes,

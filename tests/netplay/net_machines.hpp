@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,19 +24,6 @@
 #include "test_paths.hpp"
 
 namespace kamiro::test {
-
-// A UDP port nobody uses now, for the session.
-inline int freeUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 inline std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -165,7 +151,7 @@ private:
 class NetworkMatch : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("TRELM_SESSION_PORT", std::to_string(freeUdpPort()).c_str(), 1);
+        ::setenv("TRELM_SESSION_PORT", std::to_string(listd::test::freePort(SOCK_DGRAM)).c_str(), 1);
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
         ::setenv("LP_NUM_THREADS", "1", 1);

@@ -265,9 +265,14 @@ bool anyrolling() {
     return false;
 }
 
-void receiveplayerdata() {
+namespace {
+
+// Waits, without a time limit, for what the host sends at the set-up, and
+// takes it in (`take`); a machine that becomes host meanwhile sends it itself
+// (`send`), since nobody else will.
+void waitForHost(bool (*take)(), void (*send)()) {
     Game& s = g();
-    while (netopen() && !s.gameover && !decodeplayerdata()) {
+    while (netopen() && !s.gameover && !take()) {
         std::optional<NetMessage> m = takemessage();
         if (!m) {
             netwaitframe();
@@ -276,15 +281,18 @@ void receiveplayerdata() {
         }
         if (notesyncmessage(*m)) continue;
         if (m->type == kNetBecameHost) {
-            // Nobody else will send the table now: this machine does.
             becomehost(false);
-            encodeplayerdata();
+            send();
             return;
         }
         if (m->type == kNetSessionLost) reconnectplayer(slotofnetid(s.machineid));
         else if (!commonmessage(*m) && isturnmessage(m->type)) holdturnmessage(std::move(*m));
     }
 }
+
+}  // namespace
+
+void receiveplayerdata() { waitForHost(decodeplayerdata, encodeplayerdata); }
 
 void encodeballdata() {
     Game& s = g();
@@ -296,25 +304,7 @@ void encodeballdata() {
         if (remoteConnected(slot(i))) sendUntilAcknowledged(kNetMarbles, text, slot(i), kNetAckMarbles);
 }
 
-void decodeballdata() {
-    Game& s = g();
-    while (netopen() && !s.gameover && !decodemarbles()) {
-        std::optional<NetMessage> m = takemessage();
-        if (!m) {
-            netwaitframe();
-            if (userLeaves()) return;
-            continue;
-        }
-        if (notesyncmessage(*m)) continue;
-        if (m->type == kNetBecameHost) {
-            becomehost(false);
-            encodeballdata();
-            return;
-        }
-        if (m->type == kNetSessionLost) reconnectplayer(slotofnetid(s.machineid));
-        else if (!commonmessage(*m) && isturnmessage(m->type)) holdturnmessage(std::move(*m));
-    }
-}
+void decodeballdata() { waitForHost(decodemarbles, encodeballdata); }
 
 void syncgame() {
     Game& s = g();
