@@ -271,6 +271,8 @@ void takeNetPlayers() {
         p.netid = from.netid;
         p.local = from.local;
         p.disconnected = from.disconnected;
+        p.leftid = p.disconnected ? p.netid : 0;
+        p.comingback = 0;
         p.ready = 0;
         p.plays = 1;
         p.ai = p.local && s.autopilot ? 1 : 0;
@@ -300,7 +302,7 @@ void debugFrame() {
     Game& s = g();
     if (options.trace && s.frames % 50 == 0) {
         tplayerball& c = current();
-        std::fprintf(stderr, "f%lld first%d cur%d st%d ht%d cs%d v%.2f,%.2f pos%.0f,%.0f yaw%.1f goal%.1f term%d nmb%d", s.frames, s.getfirst, s.curplayer, c.state, c.hastarget, s.camstopped, c.vx, c.vz, EntityX(c.pivot), EntityZ(c.pivot), EntityYaw(c.aim, 1), s.yaw, s.terminoujogada, s.nomoreballs);
+        std::fprintf(stderr, "f%lld first%d cur%d st%d ht%d cs%d v%.2f,%.2f pos%.0f,%.0f yaw%.1f goal%.1f term%d nmb%d cam%.1f,%.1f,%.1f", s.frames, s.getfirst, s.curplayer, c.state, c.hastarget, s.camstopped, c.vx, c.vz, EntityX(c.pivot), EntityZ(c.pivot), EntityYaw(c.aim, 1), s.yaw, s.terminoujogada, s.nomoreballs, EntityX(s.camera, 1), EntityY(s.camera, 1), EntityZ(s.camera, 1));
         int left = 0;
         for (const auto& t : s.circles) left += t->inplay;
         // The last few target marbles, where they are.

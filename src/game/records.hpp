@@ -89,6 +89,11 @@ struct tplayerball {
     int netid = 0;
     int ready = 0;
     int disconnected = 0;
+    // The machine id the player left with; a table from the host with
+    // another id for it says it came back. On the host, `comingback` marks
+    // one that asked back and plays again from the next table sent.
+    int leftid = 0;
+    int comingback = 0;
     int papao = 0;
     int spare = 0;
     int nextring = 1;

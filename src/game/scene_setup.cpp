@@ -477,6 +477,19 @@ void setupotherballs() {
     }
 }
 
+namespace {
+
+// The draw square is wider than a round field: a marble drawn in a corner
+// would sit in or behind the wall, where no shot can reach it and the match
+// never ends. A marble counts as in the field when nothing of the scene lies
+// between it and the ring at its own height.
+bool inOpenField(const tcircle& c, const tscene& s) {
+    const float x = c.x - c.radius, y = c.y - c.radius, z = c.z - c.radius;
+    return LinePick(s.circlepos.x, y, s.circlepos.z, x - s.circlepos.x, 0, z - s.circlepos.z, c.radius + 2) == 0;
+}
+
+}  // namespace
+
 void randomizeballs() {
     Game& g = game();
     const tscene& s = currentScene();
@@ -508,6 +521,7 @@ void randomizeballs() {
                 if (p && finddistance(c.x, c.z, EntityX(p->pivot), EntityZ(p->pivot)) < 40) refused = true;
             }
             if (!refused && g.gamemode == 3 && finddistance(c.x, c.z, s.circlepos.x, s.circlepos.z) < 220) refused = true;
+            if (!refused && !inOpenField(c, s)) refused = true;
             if (!refused) break;
         }
         for (int m : {c.mesh, c.meshlow, c.meshmid}) {

@@ -11,7 +11,9 @@
 #include "effects/mesh_explode.hpp"
 #include "effects/particles.hpp"
 #include "game.hpp"
+#include "profile.hpp"
 #include "scene/scene_run.hpp"
+#include "settings.hpp"
 #include "trelm/commands.hpp"
 
 namespace kamiro::test {
@@ -28,6 +30,18 @@ inline bool inEffectsScene(const std::function<void()>& body) {
         releaseexplosions();
         free_all_mesh_explode();
         eps_killallemitter();
+    });
+}
+
+// As above, with the game's settings and scenes read from the data folder.
+inline bool inGameData(const std::function<void()>& body) {
+    return inEffectsScene([&] {
+        Game& g = game();
+        g.inipath = g.appdir = trelm::CurrentDir();
+        loadGameLibraries();
+        loadconfig();
+        loadscenes();
+        body();
     });
 }
 

@@ -30,12 +30,8 @@ TEST(Tutorial, EachVariantHasItsPageOfNineLines) {
 }
 
 TEST(Tutorial, ShowsThePageOverTheSceneAndReleasesTheRings) {
-    const bool ran = test::inEffectsScene([] {
+    const bool ran = test::inGameData([] {
         Game& g = game();
-        g.inipath = g.appdir = trelm::CurrentDir();
-        loadGameLibraries();
-        loadconfig();
-        loadscenes();
         getlanguage();
         g.curstage = 1;
         g.frametimer = trelm::CreateTimer(1000);

@@ -82,6 +82,16 @@ public:
         for (const std::string& l : lines()) n += l.rfind(prefix, 0) == 0 ? 1 : 0;
         return n;
     }
+    // Whether a line starting with `first` came before the last one starting with `then`.
+    bool saidBefore(const std::string& first, const std::string& then) const {
+        const std::vector<std::string> all = lines();
+        bool seen = false;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            seen = seen || all[i].rfind(first, 0) == 0;
+            if (seen && all[i].rfind(then, 0) == 0) return true;
+        }
+        return false;
+    }
     bool waitFor(const std::function<bool()>& done, int seconds) const {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (!done()) {

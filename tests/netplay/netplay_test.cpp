@@ -64,10 +64,16 @@ TEST_P(Matches, EveryMachinePlaysToTheSameFinalTable) {
     const nlohmann::json host = machines.front()->summary();
     const auto turns = static_cast<long long>(host["turns"].size());
     ASSERT_GT(turns, 0);
-    // Every machine saw every turn end, in the same order.
+    // Every machine saw every turn end, in the same order, with the host's
+    // scores. The hits a turn shows are each machine's own sight of the shot.
+    auto playedTurns = [](const nlohmann::json& summary) {
+        std::vector<std::pair<std::string, int>> list;
+        for (const auto& t : summary["turns"]) list.emplace_back(t["player"], t["score"]);
+        return list;
+    };
     for (const auto& m : machines) {
         EXPECT_EQ(m->count("turn "), turns) << m->name();
-        EXPECT_EQ(m->summary()["turns"], host["turns"]) << m->name();
+        EXPECT_EQ(playedTurns(m->summary()), playedTurns(host)) << m->name();
     }
     long long sent = 0;
     for (const auto& m : machines) sent += m->summary()["net"]["messages"].get<long long>();
@@ -173,12 +179,14 @@ TEST_F(NetworkMatch, WhenTheHostIsKilledOneClientTakesOver) {
     ASSERT_TRUE(newHost->waitFor([&] { return newHost->count("turn ") > turnsBefore; }, 120)) << stories(left);
     std::printf("[figures] host killed: play went on at the new host after %.1f s\n", secondsSince(killed));
     expectSameEnd(left);
+    // The machine that stays longest after the match may take over from the
+    // new host as that one leaves; during play there was one.
     int hosts = 0;
     for (const auto& m : left) {
-        hosts += m->said("hosting") ? 1 : 0;
+        hosts += m->saidBefore("hosting", "turn ") ? 1 : 0;
         EXPECT_TRUE(m->said("left Host")) << m->story();
     }
-    EXPECT_EQ(hosts, 1);
+    EXPECT_EQ(hosts, 1) << stories(left);
     Machine* other = left[0].get() == newHost ? left[1].get() : left[0].get();
     EXPECT_TRUE(other->said("host-address ")) << other->story();
 }

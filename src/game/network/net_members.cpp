@@ -30,6 +30,13 @@ enum class Rejoin { Accepted, Refused, NoAnswer };
 // Asks for the old slot until the host answers.
 Rejoin askForSlot(int oldid, int newid, tplayerball& own) {
     Game& s = g();
+    // Who is still here comes as 100 before anything else; the rest left
+    // while this machine was away.
+    for (int i = 1; i <= s.maxplayers; ++i)
+        if (tplayerball& p = slot(i); &p != &own && !p.local && !p.disconnected) {
+            p.disconnected = 1;
+            p.leftid = p.netid;
+        }
     const long long start = netnow();
     long long asked = start;
     netsend(kNetRejoin, trelm::intToText(oldid), 0, true, newid);
@@ -47,6 +54,12 @@ Rejoin askForSlot(int oldid, int newid, tplayerball& own) {
             if (const int i = slotofnetid(m->from)) slot(i).disconnected = 0;
             continue;
         }
+        // A shot or a synchronisation may come before the answer.
+        if (notesyncmessage(*m) || commonmessage(*m)) continue;
+        if (isturnmessage(m->type)) {
+            holdturnmessage(std::move(*m));
+            continue;
+        }
         if (m->to != newid) continue;
         if (m->type == kNetRejoinAccepted) {
             own.disconnected = 0;
@@ -55,6 +68,13 @@ Rejoin askForSlot(int oldid, int newid, tplayerball& own) {
             if (const std::optional<RejoinAnswer> answer = decodeRejoinAnswer(m->data);
                 answer && answer->curplayer >= 1 && answer->curplayer <= s.maxplayers) {
                 s.curplayer = answer->curplayer;
+                // The turn this machine was in when it lost the session is over
+                // (its player aiming on would take the camera from the current one).
+                for (int i = 1; i <= s.maxplayers; ++i)
+                    if (tplayerball& p = slot(i); i != s.curplayer && p.state >= 0 && p.state <= 2) {
+                        p.state = 3;
+                        p.vx = p.vy = p.vz = 0;
+                    }
                 if (answer->state && *answer->state >= -1 && *answer->state <= 3) slot(s.curplayer).state = *answer->state;
             }
             return Rejoin::Accepted;
@@ -114,6 +134,8 @@ int disconnectplayer(int id) {
             reportnet("left " + p.name);
         }
         p.disconnected = 1;
+        p.leftid = id;
+        p.comingback = 0;
         p.ready = 1;
         last = i;
     }
@@ -145,8 +167,11 @@ void rejoinrequest(const NetMessage& m) {
     }
     tplayerball& p = slot(i);
     p.netid = m.from;
-    p.disconnected = 0;
+    // Back in the order of play only from the host's next table on: a machine
+    // that let it back at once, amid a turn's end, could give the next turn
+    // to another player than the rest do.
     if (s.gametype == 1) {
+        if (p.disconnected) p.comingback = 1;
         const tplayerball& current = slot(s.curplayer);
         netsend(kNetRejoinAccepted, encodeRejoinAnswer({s.curplayer, current.state}), m.from);
     }

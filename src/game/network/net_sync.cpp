@@ -28,7 +28,7 @@ Game& g() { return game(); }
 tplayerball& slot(int i) { return *g().players[static_cast<std::size_t>(i)]; }
 
 // Another machine's player still in the match.
-bool remoteConnected(const tplayerball& p) { return !p.local && !p.disconnected && p.netid != 0; }
+bool remoteConnected(const tplayerball& p) { return !p.local && (!p.disconnected || p.comingback) && p.netid != 0; }
 
 // The waits with no time limit end when the user leaves the match.
 bool userLeaves() {
@@ -85,6 +85,7 @@ void applyTable(const PlayerTable& table) {
         p.texture = row.texture;
         p.score = row.score;
         p.name = row.name;
+        if (p.disconnected && row.netid != 0 && row.netid != p.leftid) p.disconnected = 0;
         p.netid = row.netid;
         p.local = row.netid == s.machineid ? 1 : 0;
         p.ai = p.local && s.autopilot ? 1 : 0;
@@ -207,6 +208,13 @@ void waitplayersready() {
 
 void encodeplayerdata() {
     Game& s = g();
+    // Players who came back take their turns from this table on, on every
+    // machine alike: the others see them back in it.
+    for (int i = 1; i <= kMaxPlayers; ++i)
+        if (slot(i).comingback) {
+            slot(i).comingback = 0;
+            slot(i).disconnected = 0;
+        }
     const std::string text = encodePlayerTable(currentTable());
     for (int i = 1; i <= s.maxplayers; ++i)
         if (remoteConnected(slot(i))) sendUntilAcknowledged(kNetTable, text, slot(i), kNetAckTable);
