@@ -21,6 +21,15 @@ constexpr int kRejoinTries = 3;
 Game& g() { return game(); }
 tplayerball& slot(int i) { return *g().players[static_cast<std::size_t>(i)]; }
 
+// A player whose machine is gone: it counts as ready, and a table from the
+// host with another id for it says it came back.
+void markgone(tplayerball& p) {
+    p.disconnected = 1;
+    p.leftid = p.netid;
+    p.comingback = 0;
+    p.ready = 1;
+}
+
 std::string firstLocalAddress() {
     return trelm::CountHostIPs("") > 0 ? trelm::DottedIP(trelm::HostIP(1)) : std::string("127.0.0.1");
 }
@@ -33,10 +42,7 @@ Rejoin askForSlot(int oldid, int newid, tplayerball& own) {
     // Who is still here comes as 100 before anything else; the rest left
     // while this machine was away.
     for (int i = 1; i <= s.maxplayers; ++i)
-        if (tplayerball& p = slot(i); &p != &own && !p.local && !p.disconnected) {
-            p.disconnected = 1;
-            p.leftid = p.netid;
-        }
+        if (tplayerball& p = slot(i); &p != &own && !p.local && !p.disconnected) markgone(p);
     const long long start = netnow();
     long long asked = start;
     netsend(kNetRejoin, trelm::intToText(oldid), 0, true, newid);
@@ -133,10 +139,7 @@ int disconnectplayer(int id) {
             consoleaddmsg(p.name + " " + pmsgtext(50));
             reportnet("left " + p.name);
         }
-        p.disconnected = 1;
-        p.leftid = id;
-        p.comingback = 0;
-        p.ready = 1;
+        markgone(p);
         last = i;
     }
     if (last > 0) {
