@@ -22,8 +22,6 @@ inline constexpr std::int32_t kMsgSessionLost = 200;
 void setSessionPort(std::int32_t port);
 // Where this machine's session listens; 0 without a session.
 std::int32_t sessionListenPort();
-// Handles what arrived without taking any of it; nothing without a session.
-void serviceSession();
 
 extern "C" {
 std::int32_t cmd_StartNetGame();

@@ -55,11 +55,12 @@ std::optional<std::uint32_t> addressOf(const std::string& name) {
     return found.front();
 }
 
-const SessionPlayer* playerOf(std::int32_t id) {
-    if (!multiplay().session) return nullptr;
-    const auto& players = multiplay().session->players();
+std::optional<SessionPlayer> playerOf(std::int32_t id) {
+    if (!multiplay().session) return std::nullopt;
+    const auto players = multiplay().session->players();
     auto it = players.find(id);
-    return it == players.end() ? nullptr : &it->second;
+    if (it == players.end()) return std::nullopt;
+    return it->second;
 }
 
 }  // namespace
@@ -67,10 +68,6 @@ const SessionPlayer* playerOf(std::int32_t id) {
 void setSessionPort(std::int32_t port) { multiplay().port = port; }
 
 std::int32_t sessionListenPort() { return multiplay().session ? multiplay().session->port() : 0; }
-
-void serviceSession() {
-    if (multiplay().session) multiplay().session->service();
-}
 
 extern "C" {
 
@@ -118,12 +115,12 @@ void cmd_DeleteNetPlayer(std::int32_t player) { session().deletePlayer(player); 
 
 RuntimeString* cmd_NetPlayerName(std::int32_t player) {
     if (player == 0) return newString("<all>");
-    const SessionPlayer* p = playerOf(player);
+    const std::optional<SessionPlayer> p = playerOf(player);
     return newString(p ? p->name : "<unknown>");
 }
 
 std::int32_t cmd_NetPlayerLocal(std::int32_t player) {
-    const SessionPlayer* p = playerOf(player);
+    const std::optional<SessionPlayer> p = playerOf(player);
     return p && p->local ? 1 : 0;
 }
 

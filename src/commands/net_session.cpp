@@ -41,6 +41,7 @@ std::unique_ptr<NetSession> NetSession::host(const std::string& name, std::int32
     s->machine_ = s->hostMachine_ = s->lastMachine_ = 1;
     s->hostReported_ = true;  // it was the host from the start
     s->answerDiscovery();
+    s->keepServicing();
     return s;
 }
 
@@ -53,7 +54,43 @@ std::unique_ptr<NetSession> NetSession::join(const std::string& name, const NetE
     if (!link) return nullptr;
     std::unique_ptr<NetSession> s(new NetSession(std::move(link)));
     if (!s->awaitJoin(name, at)) return nullptr;
+    s->keepServicing();
     return s;
+}
+
+NetSession::~NetSession() {
+    stopping_ = true;
+    if (keeper_.joinable()) keeper_.join();
+}
+
+void NetSession::keepServicing() {
+    keeper_ = std::thread([this] {
+        while (!stopping_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+            const std::lock_guard lock(mutex_);
+            pump(0);
+        }
+    });
+}
+
+bool NetSession::isHost() const {
+    const std::lock_guard lock(mutex_);
+    return hosting();
+}
+
+bool NetSession::lost() const {
+    const std::lock_guard lock(mutex_);
+    return lost_;
+}
+
+std::map<std::int32_t, SessionPlayer> NetSession::players() const {
+    const std::lock_guard lock(mutex_);
+    return players_;
+}
+
+void NetSession::service() {
+    const std::lock_guard lock(mutex_);
+    pump(0);
 }
 
 bool NetSession::awaitJoin(const std::string& name, const NetEndpoint& at) {
@@ -136,6 +173,10 @@ void NetSession::handle(const LinkEvent& event) {
         pending_.erase(event.peer);
         if (event.peer == joinPeer_ && machine_ == 0) joinRefused_ = true;
         return;
+    case LinkEvent::Kind::Away:
+        // The others have let this machine go; carrying on alone would split the game.
+        if (!machines_.empty()) loseSession();
+        return;
     case LinkEvent::Kind::Received:
         break;
     }
@@ -185,14 +226,14 @@ void NetSession::handlePending(std::uint32_t peer, const SessionPacket& p) {
     };
     switch (p.kind) {
     case PacketKind::Enumerate: {
-        if (!isHost()) return refuse();
+        if (!hosting()) return refuse();
         SessionPacket info = packet(PacketKind::SessionInfo);
         info.name = name_;
         link_->send(peer, encodePacket(info), true);
         return;
     }
     case PacketKind::Join: {
-        if (!isHost() || p.name != name_ || lastMachine_ >= kMaxMachine || p.port == 0) return refuse();
+        if (!hosting() || p.name != name_ || lastMachine_ >= kMaxMachine || p.port == 0) return refuse();
         SessionPacket welcome = packet(PacketKind::Welcome);
         welcome.machine = ++lastMachine_;
         welcome.host = machine_;
@@ -317,7 +358,7 @@ void NetSession::machinesLost(const std::vector<std::uint32_t>& machines) {
     // The oldest machine left takes over; every machine reaches the same answer.
     hostMachine_ = machine_;
     for (const auto& [id, m] : machines_) hostMachine_ = std::min(hostMachine_, id);
-    if (isHost() && !hostReported_) {
+    if (hosting() && !hostReported_) {
         hostReported_ = true;
         lastMachine_ = std::min(lastMachine_ + kMigrationIdGap, kMaxMachine);
         answerDiscovery();
@@ -343,6 +384,7 @@ void NetSession::broadcast(const SessionPacket& packet, bool reliable) {
 }
 
 std::int32_t NetSession::createPlayer(const std::string& name) {
+    const std::lock_guard lock(mutex_);
     if (lastPlayer_ == 0xFFFF) return 0;
     const auto id = static_cast<std::int32_t>(machine_ << 16 | ++lastPlayer_);
     players_[id] = SessionPlayer{id, name.substr(0, kMaxText), true};
@@ -353,6 +395,7 @@ std::int32_t NetSession::createPlayer(const std::string& name) {
 }
 
 void NetSession::deletePlayer(std::int32_t id) {
+    const std::lock_guard lock(mutex_);
     auto it = players_.find(id);
     if (it == players_.end()) return;
     if (it->second.local) {
@@ -364,6 +407,7 @@ void NetSession::deletePlayer(std::int32_t id) {
 }
 
 bool NetSession::send(const GameMessage& message, bool reliable) {
+    const std::lock_guard lock(mutex_);
     if (lost_) return false;
     auto from = players_.find(message.from);
     if (from == players_.end() || !from->second.local) return false;
@@ -383,6 +427,7 @@ bool NetSession::send(const GameMessage& message, bool reliable) {
 }
 
 std::optional<SessionEvent> NetSession::next() {
+    const std::lock_guard lock(mutex_);
     pump(0);
     if (!arrivals_.empty()) {
         const std::int32_t id = arrivals_.front();

@@ -1,17 +1,22 @@
 // One machine's side of a peer-to-peer session: the connections to every
 // other machine, the players of all of them, and what happened since the
 // program last looked, in order. Player ids carry their machine in the high
-// 16 bits, so a machine can only speak for players it owns.
+// 16 bits, so a machine can only speak for players it owns. Once hosted or
+// joined, a thread of the session's own answers the other machines (a
+// newcomer's greeting, departures) while the program is busy elsewhere.
 #pragma once
 
-#include <cstdint>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/session_protocol.hpp"
@@ -44,20 +49,24 @@ public:
     // member has told its players; null when any member refuses.
     static std::unique_ptr<NetSession> join(const std::string& name, const NetEndpoint& at);
 
-    bool isHost() const { return hostMachine_ == machine_; }
+    ~NetSession();
+    NetSession(const NetSession&) = delete;
+    NetSession& operator=(const NetSession&) = delete;
+
+    bool isHost() const;
     // Set once every other machine fell silent at the same moment: this
     // machine lost the network, not the others. Nothing more is sent.
-    bool lost() const { return lost_; }
+    bool lost() const;
     // Where this machine listens for the others.
     std::int32_t port() const { return link_->port(); }
-    const std::map<std::int32_t, SessionPlayer>& players() const { return players_; }
+    std::map<std::int32_t, SessionPlayer> players() const;
 
     // The new player's id, or 0.
     std::int32_t createPlayer(const std::string& name);
     void deletePlayer(std::int32_t id);
     bool send(const GameMessage& message, bool reliable);
-    // Handles what arrived; next() does this too.
-    void service() { pump(0); }
+    // Handles what arrived; next() and the session's thread do this too.
+    void service();
     // Handles what arrived, then the next event: arrivals of players first.
     std::optional<SessionEvent> next();
 
@@ -72,6 +81,9 @@ private:
 
     explicit NetSession(std::unique_ptr<SessionLink> link) : link_(std::move(link)) {}
     bool awaitJoin(const std::string& name, const NetEndpoint& at);
+    // Starts the session's thread; until then only the caller touches it.
+    void keepServicing();
+    bool hosting() const { return hostMachine_ == machine_; }
     void pump(int ms);
     void handle(const LinkEvent& event);
     void handlePending(std::uint32_t peer, const SessionPacket& packet);
@@ -110,6 +122,10 @@ private:
     std::uint32_t joinPeer_ = 0;
     bool joinRefused_ = false;
     std::optional<std::string> offeredName_;
+    // Guards everything above between the program and the session's thread.
+    mutable std::mutex mutex_;
+    std::atomic<bool> stopping_{false};
+    std::thread keeper_;
 };
 
 }  // namespace trelm

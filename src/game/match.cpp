@@ -621,6 +621,7 @@ void frame() {
     }
     skipDeparted();
     tplayerball& cur = current();
+    if (s.gametype == 1 && !cur.disconnected) answerrejoins();
     if ((cur.disconnected == 0 && cur.state == 3) || cur.state == -1) {
         if (cur.state == -1) enterField(cur);
         cur.state = 0;

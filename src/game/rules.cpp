@@ -152,7 +152,8 @@ void endTurn(tplayerball& p) {
     p.state = 3;
     p.vx = p.vy = p.vz = 0;
     s.shotpower = 0;
-    if (networkgame()) syncgame();
+    // A machine that came back into a network match meanwhile was told whose turn is next.
+    const bool advance = !networkgame() || syncgame();
     eachPlayer([](tplayerball& q, int) { q.hit = 0; });
     // Waits for the shooting button's release (a person may still hold it).
     if (!p.ai)
@@ -161,9 +162,9 @@ void endTurn(tplayerball& p) {
     const int hits = s.tecos;
     s.tecos = 0;
     if (s.gamemode == 3) {
-        if (s.removeubolas == 0) s.curplayer = s.curplayer % s.maxplayers + 1;
+        if (s.removeubolas == 0 && advance) s.curplayer = s.curplayer % s.maxplayers + 1;
     } else {
-        s.curplayer = s.curplayer % s.maxplayers + 1;
+        if (advance) s.curplayer = s.curplayer % s.maxplayers + 1;
         if (s.gamemode == 2) ringcheck(p);
     }
     // The score logged includes the ring reached as the turn ended.

@@ -32,6 +32,10 @@ constexpr enet_uint32 kGoodbye = 0x6F6F6462;
 // How often the endpoint answers the others while the program is busy
 // elsewhere (loading a scene takes longer than the others wait).
 constexpr auto kKeepAlivePeriod = std::chrono::milliseconds(20);
+// Unserviced for this long, this endpoint is gone for every other machine:
+// the last keep-alive it answered was at most one ping period before, and
+// the others end a connection that long without an answer.
+constexpr auto kAwayAfter = std::chrono::milliseconds(kTimeoutMaxMs + 2 * kPingMs);
 
 bool initialised() {
     static const bool ok = enet_initialize() == 0;
@@ -137,9 +141,13 @@ private:
     // nothing is left, waiting up to `ms` for the first event; what arrives
     // waits in order for poll. The caller holds the mutex.
     void drain(int ms) {
+        // Told before the transport sees the time jump and ends the connections.
+        if (std::chrono::steady_clock::now() - lastDrain_ > kAwayAfter && !peers_.empty())
+            arrived_.push_back({LinkEvent::Kind::Away, 0, {}});
         ENetEvent event;
         for (;;) {
             const int got = enet_host_service(host_, &event, static_cast<enet_uint32>(ms < 0 ? 0 : ms));
+            lastDrain_ = std::chrono::steady_clock::now();
             if (got <= 0) return;
             ms = 0;
             switch (event.type) {
@@ -226,6 +234,7 @@ private:
     std::unordered_map<std::uint32_t, ENetPeer*> peers_;
     std::vector<std::uint8_t> query_, answer_;
     std::deque<LinkEvent> arrived_;
+    std::chrono::steady_clock::time_point lastDrain_ = std::chrono::steady_clock::now();
     mutable std::mutex mutex_;
     std::atomic<bool> stopping_{false};
     std::thread keeper_;

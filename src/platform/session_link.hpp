@@ -18,7 +18,9 @@ namespace trelm {
 inline constexpr int kLinkSilenceMaxMs = 1600;
 
 struct LinkEvent {
-    enum class Kind { Connected, Received, Disconnected };
+    // Away: this endpoint went unserviced (the whole process frozen) for
+    // longer than any other machine waits; they have all taken it for gone.
+    enum class Kind { Connected, Received, Disconnected, Away };
     Kind kind = Kind::Received;
     std::uint32_t peer = 0;
     std::vector<std::uint8_t> data;  // Received

@@ -191,6 +191,31 @@ TEST_F(NetworkMatch, WhenTheHostIsKilledOneClientTakesOver) {
     EXPECT_TRUE(other->said("host-address ")) << other->story();
 }
 
+// A machine frozen long enough for the others to take it for gone finds its
+// session lost when it wakes, asks for its slot back (87), gets it (81) and
+// plays again; everyone ends with the same table.
+TEST_F(NetworkMatch, AClientThatWasAwayTakesItsSlotBack) {
+    // Enough marbles for Client2 to have turns after it returned.
+    Machines machines = hostAndClients(3, {"--unlisted"}, {{"RandomBalls", "6"}});
+    Machine& away = *machines[2];
+    ASSERT_TRUE(away.waitForLine("turn 1", 300)) << stories(machines);
+    away.signal(SIGSTOP);
+    const bool noticed = machines[0]->waitForLine("left Client2", 30);
+    away.signal(SIGCONT);
+    ASSERT_TRUE(noticed) << stories(machines);
+    ASSERT_TRUE(away.waitForLine("rejoined", 60)) << stories(machines);
+    const int turnsAtReturn = machines[0]->count("turn ");
+    expectSameEnd(machines);
+    // It came back as a client: the host's role stayed where it was during play.
+    for (const auto& m : machines) EXPECT_FALSE(m->saidBefore("hosting", "turn ")) << m->story();
+    // Back in the order of play: Client2 has a turn after it returned.
+    const nlohmann::json turns = machines[0]->summary()["turns"];
+    bool playedAgain = false;
+    for (std::size_t i = static_cast<std::size_t>(turnsAtReturn); i < turns.size(); ++i)
+        playedAgain = playedAgain || turns[i]["player"] == "Client2";
+    EXPECT_TRUE(playedAgain) << turns.dump();
+}
+
 // The payloads a joining machine sees, byte for byte, and the host's answers
 // to a wrong password, a cancelled aim, a chat line and a rejoin nobody knows.
 TEST_F(NetworkMatch, AScriptedPeerSeesEveryMessageOfTheGame) {

@@ -210,5 +210,34 @@ TEST_F(HostMigrationAtFour, AMachineCutOffFromEveryoneLosesTheSessionWhileTheOth
     EXPECT_EQ(countOf(seen, 200), 0u);
 }
 
+// Frozen for longer than the others wait, a machine knows they let it go: it
+// loses the session when it wakes, even with a single other machine, instead
+// of taking that one for gone and hosting a game of its own.
+TEST_F(HostMigrationAtFour, AMachineFrozenLongerThanTheOthersWaitLosesTheSessionWhenItWakes) {
+    Machine frozen([] {
+        ASSERT_EQ(joinLocal("Freeze"), 1);
+        ASSERT_NE(cmd_CreateNetPlayer(rs("frozen")), 0);
+        std::vector<Msg> seen;
+        serveUntil(seen, [&] { return countOf(seen, 200) > 0; }, 20000);
+        EXPECT_EQ(countOf(seen, 200), 1u);
+        EXPECT_EQ(countOf(seen, 101), 0u);
+        EXPECT_EQ(countOf(seen, 102), 0u);
+        cmd_StopNetGame();
+    });
+    ASSERT_EQ(cmd_HostNetGame(rs("Freeze")), 2);
+    cmd_CreateNetPlayer(rs("host"));
+    frozen.start();
+    std::vector<Msg> seen;
+    serveUntil(seen, [&] { return seen.size() == 1; });
+    ASSERT_EQ(countOf(seen, 100), 1u);
+    frozen.signal(SIGSTOP);
+    serveUntil(seen, [&] { return seen.size() == 2; }, 8000);
+    EXPECT_EQ(countOf(seen, 101), 1u);
+    frozen.signal(SIGCONT);
+    serveUntil(seen, [&] { return frozen.poll() >= 0; }, 10000);
+    EXPECT_EQ(frozen.poll(), 0);
+    EXPECT_EQ(seen.size(), 2u);
+}
+
 }  // namespace
 }  // namespace trelm

@@ -142,5 +142,44 @@ TEST_F(Rejoining, AStoppedMachineJoinsAgainAsANewMachine) {
     EXPECT_EQ(joiner.poll(), 0);
 }
 
+// The session answers the others by itself: a machine whose program reads
+// nothing for seconds (a scene loading, marbles rolling) still greets a
+// machine coming back, which then hears its players like the host's.
+TEST_F(Rejoining, AMachineWhoseProgramReadsNothingStillGreetsANewcomer) {
+    Machine busy([] {
+        ASSERT_EQ(joinLocal("Busy"), 1);
+        const std::int32_t me = cmd_CreateNetPlayer(rs("busy"));
+        ASSERT_NE(me, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+        std::vector<Msg> seen;
+        test::serveUntil(seen, [&] { return test::countOf(seen, 100) >= 2; }, 5000);
+        EXPECT_EQ(test::countOf(seen, 100), 2u);  // the host's player, then the newcomer's
+        EXPECT_EQ(cmd_SendNetMsg(9, rs("hi"), me, 0, 1), 1);
+        receive(500);
+        cmd_StopNetGame();
+    });
+    Machine newcomer([] {
+        ASSERT_EQ(joinLocal("Busy"), 1);
+        ASSERT_NE(cmd_CreateNetPlayer(rs("new")), 0);
+        std::vector<Msg> seen;
+        test::serveUntil(seen, [&] { return test::countOf(seen, 9) > 0; }, 12000);
+        ASSERT_GE(seen.size(), 3u);
+        EXPECT_EQ(test::countOf(seen, 100), 2u);
+        EXPECT_EQ(seen.back(), (Msg{9, seen.back().from, 0, "hi"}));
+        EXPECT_EQ(nameOf(seen.back().from), "busy");
+        cmd_StopNetGame();
+    });
+    ASSERT_EQ(cmd_HostNetGame(rs("Busy")), 2);
+    cmd_CreateNetPlayer(rs("ann"));
+    busy.start();
+    std::vector<Msg> seen;
+    test::serveUntil(seen, [&] { return seen.size() == 1; });
+    ASSERT_EQ(test::countOf(seen, 100), 1u);
+    newcomer.start();
+    test::serveUntil(seen, [&] { return busy.poll() >= 0 && newcomer.poll() >= 0; }, 15000);
+    EXPECT_EQ(busy.poll(), 0);
+    EXPECT_EQ(newcomer.poll(), 0);
+}
+
 }  // namespace
 }  // namespace trelm

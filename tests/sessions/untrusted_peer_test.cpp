@@ -63,7 +63,7 @@ public:
 private:
     void drainSession() {
         if (!sessionListenPort()) return;
-        if (!reading) return serviceSession();
+        if (!reading) return;  // the session services itself meanwhile
         while (cmd_RecvNetMsg())
             delivered.push_back({cmd_NetMsgType(), cmd_NetMsgFrom(), cmd_NetMsgTo(), takeString(cmd_NetMsgData())});
     }

@@ -1,5 +1,8 @@
 // Players leaving and coming back, the host's role moving here, the chat,
 // and the end of a network match for this machine.
+#include <algorithm>
+#include <vector>
+
 #include "display/console.hpp"
 #include "game.hpp"
 #include "net_codec.hpp"
@@ -36,6 +39,25 @@ std::string firstLocalAddress() {
 
 enum class Rejoin { Accepted, Refused, NoAnswer };
 
+// Machines whose rejoin the host accepted during its synchronisation: they
+// are told whose turn it is once the next one is under way.
+std::vector<int> answerLater;
+
+void answerrejoin(int to) {
+    Game& s = g();
+    netsend(kNetRejoinAccepted, encodeRejoinAnswer({s.curplayer, slot(s.curplayer).state}), to);
+}
+
+// The slot a rejoin with `oldid` is for: the player who left with it, also
+// when an earlier try already gave it a newer id.
+int slotleftby(int oldid) {
+    Game& s = g();
+    if (const int i = slotofnetid(oldid)) return i;
+    for (int i = 1; i <= s.maxplayers && i <= kMaxPlayers; ++i)
+        if (slot(i).disconnected && slot(i).leftid == oldid && oldid != 0) return i;
+    return 0;
+}
+
 // Asks for the old slot until the host answers.
 Rejoin askForSlot(int oldid, int newid, tplayerball& own) {
     Game& s = g();
@@ -43,6 +65,9 @@ Rejoin askForSlot(int oldid, int newid, tplayerball& own) {
     // while this machine was away.
     for (int i = 1; i <= s.maxplayers; ++i)
         if (tplayerball& p = slot(i); &p != &own && !p.local && !p.disconnected) markgone(p);
+    // What this machine says while it asks goes out under its new id: the old
+    // one is not in the session any more.
+    s.machineid = newid;
     const long long start = netnow();
     long long asked = start;
     netsend(kNetRejoin, trelm::intToText(oldid), 0, true, newid);
@@ -60,6 +85,8 @@ Rejoin askForSlot(int oldid, int newid, tplayerball& own) {
             if (const int i = slotofnetid(m->from)) slot(i).disconnected = 0;
             continue;
         }
+        // The host takes this machine for a newcomer until the 87 arrives.
+        if (m->type == kNetFull) continue;
         // A shot or a synchronisation may come before the answer.
         if (notesyncmessage(*m) || commonmessage(*m)) continue;
         if (isturnmessage(m->type)) {
@@ -70,7 +97,6 @@ Rejoin askForSlot(int oldid, int newid, tplayerball& own) {
         if (m->type == kNetRejoinAccepted) {
             own.disconnected = 0;
             own.netid = newid;
-            s.machineid = newid;
             if (const std::optional<RejoinAnswer> answer = decodeRejoinAnswer(m->data);
                 answer && answer->curplayer >= 1 && answer->curplayer <= s.maxplayers) {
                 s.curplayer = answer->curplayer;
@@ -115,6 +141,14 @@ bool commonmessage(const NetMessage& m) {
         // Nobody joins a match under way (a machine coming back asks with 87
         // and ignores this).
         if (s.gametype == 1 && !slotofnetid(m.from)) netsend(kNetFull, "", m.from);
+        return true;
+    case kNetFull:
+        // Joined as the host started: the match has no place for this machine.
+        if (s.gametype == 2 && m.to == s.machineid && !slotofnetid(s.machineid)) {
+            consoleaddmsg(pmsgtext(75));
+            reportnet("message " + pmsgtext(75));
+            s.gameover = 1;
+        }
         return true;
     default: return false;
     }
@@ -162,29 +196,54 @@ void becomehost(bool synchronise) {
 
 void rejoinrequest(const NetMessage& m) {
     Game& s = g();
+    const bool host = s.gametype == 1;
     const std::optional<int> oldid = decodeWhole(m.data);
-    const int i = oldid ? slotofnetid(*oldid) : 0;
-    if (!i) {
-        if (s.gametype == 1) netsend(kNetRejoinRefused, "", m.from);
+    const int i = oldid ? slotleftby(*oldid) : 0;
+    // Nobody takes over this machine's own player, nor a player still here.
+    if (!i || slot(i).local) {
+        if (host) netsend(kNetRejoinRefused, "", m.from);
         return;
     }
     tplayerball& p = slot(i);
+    // Its old machine has not gone yet for this one: the request repeats.
+    if (!p.disconnected) return;
     p.netid = m.from;
+    if (!host) return;
     // Back in the order of play only from the host's next table on: a machine
     // that let it back at once, amid a turn's end, could give the next turn
     // to another player than the rest do.
-    if (s.gametype == 1) {
-        if (p.disconnected) p.comingback = 1;
-        const tplayerball& current = slot(s.curplayer);
-        netsend(kNetRejoinAccepted, encodeRejoinAnswer({s.curplayer, current.state}), m.from);
+    p.comingback = 1;
+    // Amid a synchronisation the turn is ending; whose is next, the
+    // synchronisation decides.
+    if (hostsynchronising()) {
+        if (std::ranges::find(answerLater, m.from) == answerLater.end()) answerLater.push_back(m.from);
+    } else {
+        answerrejoin(m.from);
     }
 }
 
-void reconnectplayer(int own) {
+void answerrejoins() {
+    for (const int to : answerLater)
+        if (slotofnetid(to)) answerrejoin(to);
+    answerLater.clear();
+}
+
+bool reconnectplayer(int own) {
     Game& s = g();
-    if (own < 1 || own > s.maxplayers) own = 1;
-    tplayerball& p = slot(own);
+    // Whatever the old session had sent belongs to it.
+    clearpendingsync();
+    answerLater.clear();
     consoleaddmsg(pmsgtext(51));
+    if (own < 1 || own > s.maxplayers) {
+        // No player of this machine's in the match: nothing to come back for.
+        consoleaddmsg(pmsgtext(53));
+        netstop();
+        s.gameover = 1;
+        return false;
+    }
+    tplayerball& p = slot(own);
+    // A machine coming back is a client, whatever it was.
+    s.gametype = 2;
     const int oldid = s.machineid;
     Rejoin answer = Rejoin::NoAnswer;
     for (int attempt = 0; attempt < kRejoinTries && answer != Rejoin::Refused; ++attempt) {
@@ -196,13 +255,14 @@ void reconnectplayer(int own) {
         answer = askForSlot(oldid, newid, p);
         if (answer == Rejoin::Accepted) {
             reportnet("rejoined");
-            return;
+            return true;
         }
     }
     if (answer != Rejoin::Refused) consoleaddmsg(pmsgtext(53));
     netstop();
     // Without a session nobody else can play a turn here.
     s.gameover = 1;
+    return false;
 }
 
 void sendchat(const std::string& line) {

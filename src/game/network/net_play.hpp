@@ -34,8 +34,12 @@ void receiveplayerdata();
 // acknowledges. Client: waits for them and builds them.
 void encodeballdata();
 void decodeballdata();
-// The end of every turn: the host sends its table and marbles, a client takes them.
-void syncgame();
+// The end of every turn: the host sends its table and marbles, a client takes
+// them. False when this machine came back into the match meanwhile: the
+// host's answer set whose turn is next.
+bool syncgame();
+// The host is inside its synchronisation.
+bool hostsynchronising();
 // A client acknowledges a table or marbles the moment they arrive, whatever
 // it is doing, and keeps the last of each until it takes them in: true for
 // those two messages. What a client kept is forgotten when a shot starts
@@ -57,9 +61,14 @@ int disconnectplayer(int id);
 // when `synchronise` (during a match).
 void becomehost(bool synchronise);
 // The session was lost: joins again at the host and asks for its slot back.
-void reconnectplayer(int slot);
+// True when this machine is back in the match (the host's answer said whose
+// turn it is); otherwise the match is over here.
+bool reconnectplayer(int slot);
 // A machine asks for its old slot (message 87).
 void rejoinrequest(const NetMessage& m);
+// Host: the rejoins accepted during the synchronisation learn whose turn is
+// under way (the match's loop calls this once the turn has begun).
+void answerrejoins();
 // The match is over for this machine: off the list, goodbye, session closed.
 void leavenetgame();
 

@@ -73,9 +73,19 @@ void sendUntilAcknowledged(int type, const std::string& text, tplayerball& p, in
             continue;
         }
         if (m->type == ack && m->from == p.netid) return;
+        if (m->type == kNetSessionLost) {
+            // Every other machine let this one go: nobody is left to acknowledge.
+            reconnectplayer(slotofnetid(g().machineid));
+            return;
+        }
         if (!commonmessage(*m) && isturnmessage(m->type)) holdturnmessage(std::move(*m));
     }
 }
+
+// Whether this machine still sends the host's synchronisation.
+bool stillHosting() { return g().gametype == 1 && netopen(); }
+
+bool synchronising = false;
 
 void applyTable(const PlayerTable& table) {
     Game& s = g();
@@ -216,7 +226,7 @@ void encodeplayerdata() {
             slot(i).disconnected = 0;
         }
     const std::string text = encodePlayerTable(currentTable());
-    for (int i = 1; i <= s.maxplayers; ++i)
+    for (int i = 1; i <= s.maxplayers && stillHosting(); ++i)
         if (remoteConnected(slot(i))) sendUntilAcknowledged(kNetTable, text, slot(i), kNetAckTable);
 }
 
@@ -308,27 +318,33 @@ void encodeballdata() {
     for (const auto& c : s.circles) records.push_back({c->x, c->z, c->texture, c->inplay != 0});
     const std::string text = encodeMarbles(records);
     s.syncedinplay = countInPlay();
-    for (int i = 1; i <= s.maxplayers; ++i)
+    for (int i = 1; i <= s.maxplayers && stillHosting(); ++i)
         if (remoteConnected(slot(i))) sendUntilAcknowledged(kNetMarbles, text, slot(i), kNetAckMarbles);
 }
 
 void decodeballdata() { waitForHost(decodemarbles, encodeballdata); }
 
-void syncgame() {
+bool hostsynchronising() { return synchronising; }
+
+bool syncgame() {
     Game& s = g();
     netlog("<<< Syncronizing game >>>");
     if (s.gametype == 1) {
         ++netstats().syncs;
+        synchronising = true;
         encodeplayerdata();
         encodeballdata();
-        return;
+        synchronising = false;
+        // Gone from the session meanwhile and back as a client: the host's answer said who plays next.
+        return s.gametype == 1;
     }
     bool table = false, marbles = false;
     const long long start = netnow();
     while (netopen() && netnow() - start < kGiveUpMs) {
         table = decodeplayerdata() || table;
         marbles = decodemarbles() || marbles;
-        if (table && marbles) return;
+        // The wait also ends when the player whose turn it was has left.
+        if ((table && marbles) || slot(s.curplayer).disconnected) return true;
         std::optional<NetMessage> m = takemessage();
         if (!m) {
             netwaitframe();
@@ -337,17 +353,15 @@ void syncgame() {
         if (notesyncmessage(*m)) continue;
         if (m->type == kNetBecameHost) {
             becomehost(true);
-            return;
+            return true;
         }
         if (m->type == kNetSessionLost) {
-            reconnectplayer(slotofnetid(s.machineid));
+            if (reconnectplayer(slotofnetid(s.machineid))) return false;
         } else if (!commonmessage(*m) && isturnmessage(m->type)) {
             holdturnmessage(std::move(*m));
-        } else if (m->type == kNetLeft && slot(s.curplayer).disconnected) {
-            // The wait ends when the player whose turn it was has left.
-            return;
         }
     }
+    return true;
 }
 
 void takesyncoutsideturn() {
