@@ -196,7 +196,7 @@ TEST_F(NetworkMatch, WhenTheHostIsKilledOneClientTakesOver) {
 // plays again; everyone ends with the same table.
 TEST_F(NetworkMatch, AClientThatWasAwayTakesItsSlotBack) {
     // Enough marbles for Client2 to have turns after it returned.
-    Machines machines = hostAndClients(3, {"--unlisted"}, {{"RandomBalls", "6"}});
+    Machines machines = hostAndClients(3, {"--unlisted"}, {{"RandomBalls", "10"}});
     Machine& away = *machines[2];
     ASSERT_TRUE(away.waitForLine("turn 1", 300)) << stories(machines);
     away.signal(SIGSTOP);
