@@ -51,10 +51,10 @@ void answerrejoin(int to) {
 // The slot a rejoin with `oldid` is for: the player who left with it, also
 // when an earlier try already gave it a newer id.
 int slotleftby(int oldid) {
-    Game& s = g();
+    if (oldid == 0) return 0;
     if (const int i = slotofnetid(oldid)) return i;
-    for (int i = 1; i <= s.maxplayers && i <= kMaxPlayers; ++i)
-        if (slot(i).disconnected && slot(i).leftid == oldid && oldid != 0) return i;
+    for (int i = 1; i <= g().maxplayers && i <= kMaxPlayers; ++i)
+        if (slot(i).disconnected && slot(i).leftid == oldid) return i;
     return 0;
 }
 
