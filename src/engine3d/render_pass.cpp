@@ -13,21 +13,16 @@ namespace trelm::e3d {
 
 namespace {
 
-// Max-heaps by key, as the standard priority queue keeps them.
-template <typename T>
-bool keyLess(const std::pair<T, Model*>& a, const std::pair<T, Model*>& b) {
-    return a.first < b.first;
-}
-bool cameraLess(const std::pair<int, Camera*>& a, const std::pair<int, Camera*>& b) { return a.first < b.first; }
+// The blended geometry's max-heap by distance, as the standard priority queue keeps it.
+bool fartherFirst(const std::pair<float, Model*>& a, const std::pair<float, Model*>& b) { return a.first < b.first; }
 
 }  // namespace
 
 void RenderPass::collect(World& world, float tween) {
     collected_.clear();
     unordered_.clear();
-    orderedHeap_.clear();
     ordered_.clear();
-    cameraHeap_.clear();
+    cameras_.clear();
     lights_.clear();
     mirrors_.clear();
     listeners_.clear();
@@ -39,26 +34,21 @@ void RenderPass::collect(World& world, float tween) {
         if (Light* l = o->asLight()) {
             lights_.push_back(&l->deviceLight());
         } else if (Camera* c = o->asCamera()) {
-            cameraHeap_.emplace_back(c->order, c);
-            std::push_heap(cameraHeap_.begin(), cameraHeap_.end(), cameraLess);
+            cameras_.push_back(c);
         } else if (o->asMirror()) {
             mirrors_.push_back(o);
         } else if (o->asListener()) {
             listeners_.push_back(o);
         } else if (Model* m = o->asModel()) {
-            if (m->order != 0) {
-                orderedHeap_.emplace_back(m->order, m);
-                std::push_heap(orderedHeap_.begin(), orderedHeap_.end(), keyLess<int>);
-            } else {
-                unordered_.push_back(m);
-            }
+            if (m->order != 0) ordered_.push_back(m);
+            else unordered_.push_back(m);
         }
     }
-    while (!orderedHeap_.empty()) {
-        std::pop_heap(orderedHeap_.begin(), orderedHeap_.end(), keyLess<int>);
-        ordered_.push_back(orderedHeap_.back().second);
-        orderedHeap_.pop_back();
-    }
+    // Largest order first; equal orders keep the hierarchy order, so the
+    // parts of one model draw as the model lists them whatever else is in
+    // the world (a heap would leave equal orders in its own, shifting order).
+    std::stable_sort(ordered_.begin(), ordered_.end(), [](const Model* a, const Model* b) { return a->order > b->order; });
+    std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) { return a->order > b->order; });
 }
 
 void RenderPass::render(World& world, float tween) {
@@ -69,10 +59,8 @@ void RenderPass::render(World& world, float tween) {
     if (lights_.size() > 8) lights_.resize(8);
     if (!device->beginScene(lights_)) return;
     identitySet_ = false;
-    while (!cameraHeap_.empty()) {
-        std::pop_heap(cameraHeap_.begin(), cameraHeap_.end(), cameraLess);
-        Camera& camera = *cameraHeap_.back().second;
-        cameraHeap_.pop_back();
+    for (Camera* each : cameras_) {
+        Camera& camera = *each;
         if (camera.projMode == 0) continue;
         device->setViewport(camera.viewportX(), camera.viewportY(), camera.viewportWidth(), camera.viewportHeight());
         device->clearTarget(camera.clsColor.x, camera.clsColor.y, camera.clsColor.z, 1, 1, camera.clsColorOn,
@@ -118,7 +106,7 @@ void RenderPass::drawModel(Model& model, const ViewInfo& view, RenderDevice& dev
         flush(model, 1, device);
     } else {
         alphaHeap_.emplace_back(length(model.renderTransform().pos - view.eye), &model);
-        std::push_heap(alphaHeap_.begin(), alphaHeap_.end(), keyLess<float>);
+        std::push_heap(alphaHeap_.begin(), alphaHeap_.end(), fartherFirst);
     }
 }
 
@@ -160,7 +148,7 @@ void RenderPass::drawCamera(Camera& camera, Object* mirror, RenderDevice& device
 
     device.setZMode(2);
     while (!alphaHeap_.empty()) {
-        std::pop_heap(alphaHeap_.begin(), alphaHeap_.end(), keyLess<float>);
+        std::pop_heap(alphaHeap_.begin(), alphaHeap_.end(), fartherFirst);
         Model* m = alphaHeap_.back().second;
         alphaHeap_.pop_back();
         flush(*m, 1, device);

@@ -37,9 +37,8 @@ private:
 
     std::vector<Object*> collected_;
     std::vector<Model*> unordered_;
-    std::vector<std::pair<int, Model*>> orderedHeap_;
     std::vector<Model*> ordered_;
-    std::vector<std::pair<int, Camera*>> cameraHeap_;
+    std::vector<Camera*> cameras_;
     std::vector<DeviceLight*> lights_;
     std::vector<Object*> mirrors_;
     std::vector<Object*> listeners_;

@@ -10,6 +10,7 @@
 #include "numbers.hpp"
 #include "rules.hpp"
 #include "scene_setup.hpp"
+#include "shot_planner.hpp"
 #include "trelm/commands.hpp"
 
 namespace kamiro {
@@ -26,6 +27,9 @@ struct ttarget {
 
 // Random picks that may keep failing give up after this many tries.
 constexpr int kMaxPicks = 1000;
+// The power window round a frame a trial found: as wide as the bar's own
+// windows, so the bar's timing still decides where in it the shot goes.
+constexpr int kPlannedSpread = 3;
 
 Game& g() { return game(); }
 
@@ -230,15 +234,6 @@ Aim aimIntoRing(const tplayerball& p, float px, float h, float pz) {
             balllist.insert(at, t);
         }
     const int n = static_cast<int>(balllist.size());
-    // Pushing from behind can stall for good (a marble in a corner is never
-    // between a player and the ring): after three rounds without a win the
-    // computer strikes the cheapest marble head on, to get it out.
-    if (n > 0 && s.turnssincewin >= 3 * s.maxplayers) {
-        const tcircle& c = *balllist.front().target;
-        s.found_ball = 1;
-        if (s.tpivot) ScaleEntity(s.tpivot, 1, 40, 1);
-        return {c.x - c.radius, c.z - c.radius};
-    }
     s.found_ball = 0;
     int tries = 0;
     int k = 0;
@@ -355,20 +350,40 @@ void chooseAim(tplayerball& p) {
     const float px = EntityX(p.pivot), pz = EntityZ(p.pivot), h = EntityY(p.pivot);
     int left = 0;
     const bool targets = inPlayCount(left);
+    s.plannedframe = -1;
     Aim aim;
+    bool tried = false;
     if (s.gamemode == 2 && p.papao == 0 && !s.getfirst) {
         aim = aimAtRing(p, px, pz);
     } else if (s.gamemode == 3 && !s.getfirst && targets) {
-        aim = aimIntoRing(p, px, h, pz);
+        // Pushing from behind stalls when no marble lies between a player and
+        // the ring (one in a corner, or by the wall): after a round of turns
+        // without a win the shot is chosen by trying candidates forward.
+        int frame = 0;
+        tried = s.turnssincewin >= s.maxplayers && planintoring(p, aim.x, aim.z, frame);
+        if (tried) {
+            s.plannedframe = frame;
+            s.found_ball = 1;
+            if (s.tpivot) ScaleEntity(s.tpivot, 1, 40, 1);
+        } else {
+            aim = aimIntoRing(p, px, h, pz);
+        }
     } else if (targets && !s.getfirst) {
         aim = aimAtTargets(p, px, h, pz);
     } else {
         aim = aimWithoutTargets(p);
     }
     if (s.gamemode != 3) aimError(aim);
-    avoidObstacles(aim, px, h, pz);
+    // A tried shot has met whatever stands in its way already.
+    if (!tried) avoidObstacles(aim, px, h, pz);
     PositionEntity(s.tpivot, aim.x, h, aim.z);
     s.yaw = goalYawTowards(p.aim, s.tpivot);
+    // A player that keeps stopping short of its ring tries the power for the
+    // distance it still has to go.
+    int frame = 0;
+    if (s.gamemode == 2 && p.papao == 0 && !s.getfirst && p.missedrings >= 2 && ringOf(p.nextring) &&
+        planringpower(p, s.yaw, ringOf(p.nextring), frame))
+        s.plannedframe = frame;
     p.turndir = s.yaw < EntityYaw(p.aim, 1) ? 100 : 0;
     EntityColor(s.arrowspr, 255, 0, 0);
     p.hastarget = 1;
@@ -428,6 +443,9 @@ void choosePower(tplayerball& p) {
     if (s.getfirst) {
         minFrame = 30;
         maxFrame = 60;
+    } else if (s.plannedframe >= 0) {
+        minFrame = std::max(0, s.plannedframe - kPlannedSpread);
+        maxFrame = std::min(100, s.plannedframe + kPlannedSpread);
     } else {
         powerWindow(s.pivotdist, minFrame, maxFrame);
     }
@@ -438,6 +456,7 @@ void choosePower(tplayerball& p) {
     if (MilliSecs() - s.t2 >= 3000) f = (minFrame + maxFrame) / 2;
     if (f >= minFrame && f <= maxFrame && s.camstopped && Rnd(1, 1000) > 800) {
         log("chosen: " + std::to_string(f));
+        s.plannedframe = -1;
         if (s.powerbar) HideEntity(s.powerbar);
         HideEntity(s.arrowspr);
         p.state = 2;

@@ -120,6 +120,7 @@ struct Game {
     int tpivot = 0, tpivot_created = 0;
     float yaw = 0;
     tvector p1, p2, op1, op2;
+    int plannedframe = -1;  // the power bar's frame a trial found for this shot (-1: the distance table's)
 
     // ---- the record of the match (the demo reports it) ----
     struct Turn {

@@ -20,6 +20,7 @@
 #include "frame_profile.hpp"
 #include "game.hpp"
 #include "integrity.hpp"
+#include "match_frame.hpp"
 #include "logo_texture_data.hpp"
 #include "menus/gui.hpp"
 #include "menus/menu_loop.hpp"
@@ -44,7 +45,6 @@ namespace {
 
 MatchOptions options;
 GameFolders userFolders;
-long long lastShotFrame = -1;
 
 Game& g() { return game(); }
 // Nobody at the controls: the demo, or the autopilot in the match.
@@ -86,6 +86,7 @@ void resetPlayer(tplayerball& p, bool isCurrent) {
     p.score = 0;
     p.state = -1;
     p.nextring = 1;
+    p.missedrings = 0;
     p.papao = 0;
     p.spare = 0;
     p.hit = 0;
@@ -100,63 +101,11 @@ void resetPlayers(int upTo) {
     ShowEntity(current().aim);
 }
 
-// The sky box round the camera, and the effects' time, particles, break-ups
-// and lens flare.
-void advanceEffects() {
-    Game& s = g();
-    if (s.skybox) PositionEntity(s.skybox, EntityX(s.camera) + 500, EntityY(s.camera) + 100, EntityZ(s.camera) + 500);
-    time_machine();
-    eps_update(time_passed());
-    update_mesh_explode();
-    if (currentScene().lens && s.lensf) updatelensflares(s.lensf);
-}
 
-void saveDemoShot() {
-    if (options.shots.empty() || g().frames % 45 != 0 || g().frames == lastShotFrame) return;
-    lastShotFrame = g().frames;
-    SaveBuffer(FrontBuffer(), options.shots + "/frame" + std::to_string(g().frames) + ".bmp");
-}
 
-// RenderWorld, the display and Flip, then the frame is counted. A demo may
-// draw only every so many frames (the rules step every one); frames that
-// keep a screenshot are always drawn.
-void drawFrame() {
-    Game& s = g();
-    FrameProfile& profile = frameProfile();
-    const long long next = s.frames + 1;
-    const bool shot = !options.shots.empty() && next % 45 == 0;
-    if (next % options.drawEvery == 0 || shot) {
-        profile.begin(FramePhase::RenderWorld);
-        RenderWorld();
-        profile.begin(FramePhase::Display);
-        ingamegui();
-        profile.begin(FramePhase::Flip);
-        Flip();
-    }
-    {
-        ScreenName on(s.nomoreballs ? "result" : s.showfirst ? "order" : "match");
-        reportscreen();
-    }
-    profile.begin(FramePhase::Step);
-    s.frames = next;
-    saveDemoShot();
-}
 
-// One frame of the world without a turn in it: what the animations between
-// frames (the ring marker's flight, the order's camera) draw with.
-void worldFrame() {
-    Game& s = g();
-    WaitTimer(s.frametimer);
-    if (s.haswater && s.wtext) {
-        s.wrot += 0.05f;
-        RotateTexture(s.wtext, s.wrot);
-    }
-    rendercircles();
-    if (s.skybox) PositionEntity(s.skybox, EntityX(s.camera) + 500, EntityY(s.camera) + 100, EntityZ(s.camera) + 500);
-    if (currentScene().lens && s.lensf) updatelensflares(s.lensf);
-    UpdateWorld(1);
-    drawFrame();
-}
+
+
 
 // What keeps running under a fade out.
 void fadeStep() {
@@ -171,6 +120,15 @@ void fadeStep() {
     advanceEffects();
     RenderWorld();
     ingamegui();
+}
+
+// The target marbles in play come on the field, standing on their shadows.
+void showTargets() {
+    for (auto& c : g().circles)
+        if (c->inplay) {
+            ShowEntity(c->mesh);
+            ShowEntity(c->shadow);
+        }
 }
 
 void scanWater() {
@@ -298,20 +256,6 @@ void exchangeMarbles() {
     waitplayersready();
 }
 
-void debugFrame() {
-    Game& s = g();
-    if (options.trace && s.frames % 50 == 0) {
-        tplayerball& c = current();
-        std::fprintf(stderr, "f%lld first%d cur%d st%d ht%d cs%d v%.2f,%.2f pos%.0f,%.0f yaw%.1f goal%.1f term%d nmb%d cam%.1f,%.1f,%.1f", s.frames, s.getfirst, s.curplayer, c.state, c.hastarget, s.camstopped, c.vx, c.vz, EntityX(c.pivot), EntityZ(c.pivot), EntityYaw(c.aim, 1), s.yaw, s.terminoujogada, s.nomoreballs, EntityX(s.camera, 1), EntityY(s.camera, 1), EntityZ(s.camera, 1));
-        int left = 0;
-        for (const auto& t : s.circles) left += t->inplay;
-        // The last few target marbles, where they are.
-        if (left <= 3)
-            for (const auto& t : s.circles)
-                if (t->inplay) std::fprintf(stderr, " target%.0f,%.0f", t->x, t->z);
-        std::fprintf(stderr, "\n");
-    }
-}
 
 bool pressedToGoOn() { return MouseDown(1) || JoyDown(1); }
 
@@ -338,7 +282,9 @@ void showinitorder(int measure) {
             if (measure == 1 && p.state != -1)
                 p.score = nearest(finddistance(EntityX(p.pivot), EntityZ(p.pivot), scene.circlepos.x, scene.circlepos.z));
         }
+        advanceEffects();
         drawFrame();
+        debugFrame();
         if (s.gameover) break;
     }
     if (s.gameover) return;
@@ -408,8 +354,7 @@ void getplayerorder() {
             p.score = p.state == -1 ? 0 : nearest(finddistance(EntityX(p.pivot), EntityZ(p.pivot), scene.circlepos.x, scene.circlepos.z));
             if (p.state == 0 && s.terminoujogada == 1) p.vx = p.vz = 0;
         }
-        if (s.skybox) PositionEntity(s.skybox, EntityX(s.camera) + 500, EntityY(s.camera) + 100, EntityZ(s.camera) + 500);
-        if (scene.lens && s.lensf) updatelensflares(s.lensf);
+        advanceEffects();
         drawFrame();
         profile.begin(FramePhase::UpdateWorld);
         UpdateWorld(static_cast<float>(MilliSecs() - s.frametime) * 0.035f);
@@ -429,10 +374,11 @@ void getplayerorder() {
 
 void matchSetup() {
     Game& s = g();
+    // Nothing of the last match shows on this one's tables ("Nice hit!").
+    s.tecos = 0;
     FlushKeys();
     initlevel();
     loadconfig();
-    if (options.variant) s.gamemode = options.variant;
     for (auto& c : s.circles)
         for (int e : {c->mesh, c->meshmid, c->meshlow, c->shadow})
             if (e) FreeEntity(e);
@@ -462,9 +408,13 @@ void matchSetup() {
         showinitorder(1);
     } else {
         if (s.gamemode != 3 && s.marca_no_chao2) HideEntity(s.marca_no_chao2);
-        for (int frame = 0; frame < 450 && !s.camstopped; ++frame) {
-            smoothcam(slot(1).aim, 100, 0, 5, -10);
+        // The camera glides to the first player and the table follows as soon
+        // as it has arrived: a glide of a hundredth a frame took the whole ten
+        // seconds allowed, the players looking at a still field.
+        for (int frame = 0; frame < 450; ++frame) {
+            smoothcam(slot(1).aim, 15, 0, 5, -10);
             worldFrame();
+            if (s.camstopped) break;
         }
         for (int i = 1; i <= s.maxplayers; ++i) {
             slot(i).score = nearest(Rnd(20, 200));
@@ -488,8 +438,7 @@ void matchSetup() {
     s.curplayer = 1;
     resetPlayers(s.maxplayers);
     UpdateWorld(1);
-    for (auto& c : s.circles)
-        if (c->inplay) ShowEntity(c->mesh);
+    showTargets();
     const tscene& scene = currentScene();
     for (int i = 1; i <= s.maxplayers; ++i) {
         tplayerball& p = slot(i);
@@ -585,6 +534,7 @@ void showDemoResult() {
     Game& s = g();
     for (int frame = 0; frame < 90; ++frame) {
         WaitTimer(s.frametimer);
+        advanceEffects();
         drawFrame();
     }
 }
@@ -667,6 +617,7 @@ void nextScene() {
     FlushMouse();
     while (MouseDown(1)) UpdateWorld(0);
     for (int i = 1; i <= kMaxPlayers; ++i) slot(i).score = 0;
+    s.tecos = 0;
     if (s.gamemode == 2) releasecircles();
     releaselevel();
     s.showfirst = 0;
@@ -686,8 +637,7 @@ void nextScene() {
     else if (network) decodeballdata();
     scanWater();
     resetPlayers(kMaxPlayers);
-    for (auto& c : s.circles)
-        if (c->inplay) ShowEntity(c->mesh);
+    showTargets();
     const tscene& scene = currentScene();
     for (int i = 1; i <= kMaxPlayers; ++i) {
         tplayerball& p = slot(i);
@@ -721,9 +671,7 @@ void matchEnd() {
 
 // Settings, scenes, texts and the screenshot number, from the files.
 void readSettings() {
-    Game& s = g();
     loadconfig();
-    if (options.variant) s.config.gamemode = s.gamemode = options.variant;
     loadscenes();
     getlanguage();
     getlastshot();
@@ -837,8 +785,8 @@ void takeautopilot() {
     setautopilot(plan);
     s.autopilot = 1;
     if (!plan.name.empty()) {
+        overridesetting("Player", "Name", plan.name);
         s.config.name1 = plan.name;
-        saveconfig();
     }
     s.gamepass = plan.password;
     if (plan.unlisted) s.listed = 0;
@@ -999,6 +947,8 @@ int gamepaused() {
         ScreenName on("pause");
         while (choice == 0) {
             reportscreen();
+            // The effects stand still, and do not take the pause for their time when it ends.
+            time_machine();
             RenderWorld();
             auto text = [&](int n, float at) {
                 centertext(static_cast<int>(at * static_cast<float>(line)), pmsgtext(n));
@@ -1071,6 +1021,11 @@ void noteProgramStart() { frameProfile().programStarted(); }
 
 void gamemain() {
     options = parseMatchOptions(CommandLine());
+    setframeoptions(options);
+    // What the command line chose holds for this run and is never saved; a
+    // demo plays on the player's settings without writing them.
+    if (options.variant) overridesetting("General", "gameMode", std::to_string(options.variant));
+    keepsettingsfile(options.demo);
     frameProfile().enable(options.profile);
     setstatereport(options.report);
     startup();

@@ -98,6 +98,9 @@ struct tplayerball {
     int spare = 0;
     int nextring = 1;
     int plays = 0;
+    // Variant 2: the player's turns that ended short of its next ring, one
+    // after the other (a computer player then tries its power first).
+    int missedrings = 0;
 };
 
 // A target marble on the field.

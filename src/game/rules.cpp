@@ -27,6 +27,9 @@ constexpr int kMaxBackOffSteps = 60;
 constexpr int kMaxSeparationSteps = 100;
 
 FrameStep animationFrame = nullptr;
+// The rules run for a trial of a shot: motion, collisions and scoring only.
+int quietDepth = 0;
+bool quiet() { return quietDepth > 0; }
 
 Game& g() { return game(); }
 
@@ -48,17 +51,20 @@ float marbleStrength(float vax, float vaz, float vbx, float vbz) {
 float sceneStrength(float vx, float vz) { return 1 - 1 / std::sqrt(vx * vx + vz * vz); }
 
 void play(int sound) {
-    if (sound) PlaySound(sound);
+    if (sound && !quiet()) PlaySound(sound);
 }
 
 // The rolling look: turned by the velocity and baked into the mesh.
 void roll(int mesh, float vx, float vz) {
+    if (quiet()) return;
     RotateEntity(mesh, 0, 0, 0);
     TurnEntity(mesh, vz, 0, -vx);
     RotateMesh(mesh, EntityPitch(mesh), EntityYaw(mesh), EntityRoll(mesh));
 }
 
-void follow(tplayerball& p) { smoothcam(p.aim, 10, 0, 5, -10); }
+void follow(tplayerball& p) {
+    if (!quiet()) smoothcam(p.aim, 10, 0, 5, -10);
+}
 
 // Off the scene after the frame's move: back along the reversed velocity
 // until free, then reflected about the wall's normal.
@@ -91,8 +97,10 @@ void sceneContact(tplayerball& p, float startX, float startZ, float settle) {
 void moveAndBounce(tplayerball& p, float startX, float startZ, float settle) {
     MoveEntity(p.pivot, p.vx, p.vy, p.vz);
     roll(p.mesh, p.vx, p.vz);
-    placeshadow(p);
-    drawselector(p);
+    if (!quiet()) {
+        placeshadow(p);
+        drawselector(p);
+    }
     sceneContact(p, startX, startZ, settle);
 }
 
@@ -130,7 +138,7 @@ void stateIdle(tplayerball& p, float startX, float startZ) {
         exchange(p, q, theta);
     });
     if (std::fabs(p.vx) < 0.09f && std::fabs(p.vz) < 0.09f) {
-        if (s.gamemode == 2 && std::fabs(p.vx) < 0.01f && std::fabs(p.vz) < 0.01f) ringcheck(p);
+        if (s.gamemode == 2 && !quiet() && std::fabs(p.vx) < 0.01f && std::fabs(p.vz) < 0.01f) ringcheck(p);
         p.vx *= s.friction;
         p.vy *= s.friction;
         p.vz *= s.friction;
@@ -152,6 +160,7 @@ void endTurn(tplayerball& p) {
     p.state = 3;
     p.vx = p.vy = p.vz = 0;
     s.shotpower = 0;
+    if (quiet()) return;
     // A machine that came back into a network match meanwhile was told whose turn is next.
     const bool advance = !networkgame() || syncgame();
     eachPlayer([](tplayerball& q, int) { q.hit = 0; });
@@ -165,7 +174,12 @@ void endTurn(tplayerball& p) {
         if (s.removeubolas == 0 && advance) s.curplayer = s.curplayer % s.maxplayers + 1;
     } else {
         if (advance) s.curplayer = s.curplayer % s.maxplayers + 1;
-        if (s.gamemode == 2) ringcheck(p);
+        if (s.gamemode == 2) {
+            const int before = p.nextring;
+            ringcheck(p);
+            // Turns that end short of the ring, one after the other.
+            p.missedrings = p.nextring == before && p.papao == 0 ? p.missedrings + 1 : 0;
+        }
     }
     // The score logged includes the ring reached as the turn ended.
     s.turnlog.push_back({p.name, hits, p.score});
@@ -211,6 +225,7 @@ void stateRolling(tplayerball& p, float startX, float startZ) {
     });
     s.shotpower *= s.friction;
     if (std::fabs(p.vx) < 0.09f && std::fabs(p.vz) < 0.09f && s.terminoujogada == 1) endTurn(p);
+    if (quiet()) return;
     placeshadow(p);
     drawselector(p);
     follow(p);
@@ -219,6 +234,7 @@ void stateRolling(tplayerball& p, float startX, float startZ) {
 // Explosions keep the turn open while they run; finished ones are freed. In
 // variant 3 the camera looks at one it cannot see.
 bool serviceexplosions(bool glide) {
+    if (quiet()) return false;
     bool running = false;
     for (int ex : explosionlist()) {
         if (explosionrunning(ex)) {
@@ -330,7 +346,6 @@ void stepplayer(tplayerball& p) {
     Game& s = g();
     FlushJoy();
     if (p.state == 0 && s.nomoreballs == 1) eachPlayer([](tplayerball& q, int) { q.vx = q.vz = 0; });
-    const float startX = EntityX(p.pivot), startZ = EntityZ(p.pivot);
     if (p.state == 0) eachPlayer([](tplayerball& q, int) { q.hit = 0; });
     if (s.gamemode == 2) {
         if (s.camera_fading || s.getfirst) {
@@ -385,13 +400,22 @@ void stepplayer(tplayerball& p) {
             }
         }
         break;
-    case 3: stateIdle(p, startX, startZ); break;
-    case 2: stateRolling(p, startX, startZ); break;
+    case 2:
+    case 3: movemarble(p); break;
     default: break;
     }
 }
 
 }  // namespace
+
+QuietRules::QuietRules() { ++quietDepth; }
+QuietRules::~QuietRules() { --quietDepth; }
+
+void movemarble(tplayerball& p) {
+    const float startX = EntityX(p.pivot), startZ = EntityZ(p.pivot);
+    if (p.state == 3) stateIdle(p, startX, startZ);
+    else if (p.state == 2) stateRolling(p, startX, startZ);
+}
 
 void doplayer(tplayerball& p, int active) {
     (void)active;
@@ -458,6 +482,16 @@ void viroupapao(tplayerball& p, bool becamePapao) {
 
 void leavefield(tcircle& c) {
     Game& s = g();
+    if (quiet()) {
+        // Out of the trial's way; the trial puts everything back.
+        s.terminoujogada = 0;
+        c.vx = c.vy = c.vz = 0;
+        c.inplay = 0;
+        c.hit = 0;
+        c.x = c.y = c.z = 5000;
+        for (int m : {c.mesh, c.meshmid, c.meshlow}) PositionEntity(m, 5000, 5000, 5000);
+        return;
+    }
     ShowEntity(c.mesh);
     c.vx = c.vy = c.vz = 0;
     const int piece = CreateSphere(12);

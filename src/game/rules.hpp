@@ -34,4 +34,18 @@ void setAnimationFrame(FrameStep step);
 // viroupapao's fly-over and burst; nothing during the contest or a fade.
 void viroupapao(tplayerball& p, bool becamePapao);
 
+// While one lives the rules run for a trial of a shot only: the motion, the
+// collisions and the scoring, without a sound, the camera, the marks, the
+// break-ups or a turn passed on; a marble that leaves the field just goes.
+class QuietRules {
+public:
+    QuietRules();
+    ~QuietRules();
+    QuietRules(const QuietRules&) = delete;
+    QuietRules& operator=(const QuietRules&) = delete;
+};
+// One frame of a marble's motion: rolling after its own shot (state 2) or
+// idle and struck (state 3).
+void movemarble(tplayerball& p);
+
 }  // namespace kamiro

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <utility>
 
 #include "game.hpp"
 #include "profile.hpp"
@@ -14,8 +16,17 @@ namespace {
 std::string settingsPath() { return game().inipath + kSettingsFile; }
 std::string languagePath() { return game().appdir + kLanguageFile; }
 
-std::string general(const std::string& key) { return readfromini(settingsPath(), "General", key); }
-std::string player(const std::string& key) { return readfromini(settingsPath(), "Player", key); }
+// Values of this run only (section, key) -> value: read in place of the file's
+// and never written back.
+std::map<std::pair<std::string, std::string>, std::string> runOnly;
+bool fileKept = false;
+
+std::string setting(const std::string& section, const std::string& key) {
+    const auto it = runOnly.find({section, key});
+    return it != runOnly.end() ? it->second : readfromini(settingsPath(), section, key);
+}
+std::string general(const std::string& key) { return setting("General", key); }
+std::string player(const std::string& key) { return setting("Player", key); }
 int flag(const std::string& text) { return textToInt(text) != 0 ? 1 : 0; }
 std::string flagText(int on) { return on == 1 ? "1" : "0"; }
 
@@ -40,6 +51,12 @@ std::string readfromini(const std::string& file, const std::string& section, con
 void writetoini(const std::string& file, const std::string& section, const std::string& key, const std::string& value) {
     writeProfileString(file, section, key, value);
 }
+
+void overridesetting(const std::string& section, const std::string& key, const std::string& value) {
+    runOnly[{section, key}] = value;
+}
+
+void keepsettingsfile(bool keep) { fileKept = keep; }
 
 void loadconfig() {
     Game& g = game();
@@ -75,7 +92,7 @@ void loadconfig() {
     g.onlineserver = server;
     if (server != kServerListHost) {
         g.onlineserver = kServerListHost;
-        writetoini(settingsPath(), "General", "server", kServerListHost);
+        if (!fileKept) writetoini(settingsPath(), "General", "server", kServerListHost);
     }
     c.gamemode = textToInt(general("gameMode"));
     g.gamemode = c.gamemode;
@@ -90,8 +107,11 @@ void saveconfig() {
     Game& g = game();
     tconfig& c = g.config;
     c.gamemode = g.gamemode;
+    if (fileKept) return;
     const std::string file = settingsPath();
-    auto put = [&](const char* section, const char* key, const std::string& value) { writetoini(file, section, key, value); };
+    auto put = [&](const char* section, const char* key, const std::string& value) {
+        if (!runOnly.count({section, key})) writetoini(file, section, key, value);
+    };
     put("General", "Width", std::to_string(c.width));
     put("General", "Height", std::to_string(c.height));
     put("General", "Bpp", std::to_string(c.depth));

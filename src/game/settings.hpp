@@ -24,7 +24,13 @@ using trelm::textToFloat;
 using trelm::textToInt;
 
 void loadconfig();
+// Writes the settings back, but for the values of this run only.
 void saveconfig();
+// A value for this run only (a command-line choice): `loadconfig` reads it in
+// place of the file's, and `saveconfig` leaves the file's as it is.
+void overridesetting(const std::string& section, const std::string& key, const std::string& value);
+// While kept, nothing writes to the settings file (a demo plays on the player's settings).
+void keepsettingsfile(bool keep);
 void setconfig();
 void loadscenes();
 void deleteareas();

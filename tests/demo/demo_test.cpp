@@ -43,6 +43,17 @@ TEST(Demo, ShotsEvery45thFrameAndAFrameLimit) {
     EXPECT_EQ(field(22), 120);
 }
 
+// The player's settings are the player's: a demo, and the variant a command
+// line chose, leave the file as it was, byte for byte.
+TEST(Demo, LeavesThePlayersSettingsAsTheyWere) {
+    DemoFolder folder(DemoFolder::Settings{{"RandomBalls", "3"}, {"gameMode", "1"}});
+    const std::string before = readText(folder.data() / "mirk.ini");
+    const DemoRun run = runDemo(folder, "--seed 3 --variant 3 --max-frames 200");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.report["variant"], 3);
+    EXPECT_EQ(readText(folder.data() / "mirk.ini"), before);
+}
+
 TEST(Demo, BadOptionsAreRefusedWithAReason) {
     DemoFolder folder;
     struct Case {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "scene/scene_run.hpp"
 
@@ -38,6 +40,37 @@ TEST(RenderPass, OrderedEntitiesIgnoreDepthAndNegativeOrdersComeLast) {
         EntityOrder(front, -1);
         RenderWorld();
         EXPECT_EQ(pixelAt(28, 32), 0x0000FFu);
+    });
+    if (!ran) GTEST_SKIP() << "no window";
+}
+
+// The parts of one model with one order draw as the model lists them, however
+// many other ordered models the world holds (a far sky box ordered 9999, say):
+// the last part listed is on top.
+TEST(RenderPass, EqualOrdersDrawInHierarchyOrder) {
+    const bool ran = test::withScene(64, 64, [] {
+        test::frontCamera(2);
+        for (int others = 0; others <= 3; ++others)
+            for (int parts = 2; parts <= 6; ++parts) {
+                SCOPED_TRACE("ordered models besides: " + std::to_string(others) + ", parts: " + std::to_string(parts));
+                std::vector<int> made;
+                for (int i = 0; i < others; ++i) {
+                    made.push_back(test::makeQuad(0, 0, 5));
+                    EntityOrder(made.back(), 9999 - i);
+                }
+                const int model = CreatePivot();
+                made.push_back(model);
+                for (int i = 0; i < parts; ++i) {
+                    const int part = test::makeQuad(0, 0, 1);
+                    EntityParent(part, model);
+                    EntityFX(part, 1);
+                    EntityColor(part, static_cast<float>(i * 40), 255, 0);
+                    EntityOrder(part, 1);
+                }
+                RenderWorld();
+                EXPECT_EQ(pixelAt(32, 32), (static_cast<std::uint32_t>((parts - 1) * 40) << 16) | 0xFF00u);
+                for (int e : made) FreeEntity(e);
+            }
     });
     if (!ran) GTEST_SKIP() << "no window";
 }
