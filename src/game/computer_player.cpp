@@ -30,6 +30,8 @@ constexpr int kMaxPicks = 1000;
 // The power window round a frame a trial found: as wide as the bar's own
 // windows, so the bar's timing still decides where in it the shot goes.
 constexpr int kPlannedSpread = 3;
+// Trials a frame while a computer player searches for its shot.
+constexpr int kTrialsPerFrame = 8;
 
 Game& g() { return game(); }
 
@@ -334,6 +336,22 @@ void follow(tplayerball& p) {
     smoothcam(p.aim, 10, 0, 5, -10);
 }
 
+// The aim point is chosen: the marker stands on it and the turn towards it begins.
+void settleAim(tplayerball& p, const Aim& aim) {
+    Game& s = g();
+    PositionEntity(s.tpivot, aim.x, EntityY(p.pivot), aim.z);
+    s.yaw = goalYawTowards(p.aim, s.tpivot);
+    // A player that keeps stopping short of its ring tries the power for the
+    // distance it still has to go.
+    int frame = 0;
+    if (s.gamemode == 2 && p.papao == 0 && !s.getfirst && p.missedrings >= 1 && ringOf(p.nextring) &&
+        planringpower(p, s.yaw, ringOf(p.nextring), frame))
+        s.plannedframe = frame;
+    p.turndir = s.yaw < EntityYaw(p.aim, 1) ? 100 : 0;
+    EntityColor(s.arrowspr, 255, 0, 0);
+    p.hastarget = 1;
+}
+
 void chooseAim(tplayerball& p) {
     Game& s = g();
     s.removeubolas = 0;
@@ -351,42 +369,49 @@ void chooseAim(tplayerball& p) {
     int left = 0;
     const bool targets = inPlayCount(left);
     s.plannedframe = -1;
+    s.plannedshot = 0;
     Aim aim;
-    bool tried = false;
     if (s.gamemode == 2 && p.papao == 0 && !s.getfirst) {
         aim = aimAtRing(p, px, pz);
     } else if (s.gamemode == 3 && !s.getfirst && targets) {
         // Pushing from behind stalls when no marble lies between a player and
-        // the ring (one in a corner, or by the wall): after a round of turns
-        // without a win the shot is chosen by trying candidates forward.
-        int frame = 0;
-        tried = s.turnssincewin >= s.maxplayers && planintoring(p, aim.x, aim.z, frame);
-        if (tried) {
-            s.plannedframe = frame;
-            s.found_ball = 1;
-            if (s.tpivot) ScaleEntity(s.tpivot, 1, 40, 1);
-        } else {
-            aim = aimIntoRing(p, px, h, pz);
+        // the ring (one in a corner, or by the wall): once the usual choice
+        // has won nothing for a round of turns, shots are chosen by trying
+        // candidates forward, over the next frames.
+        if (s.choicefails >= s.maxplayers) {
+            beginringsearch(p);
+            return;
         }
+        aim = aimIntoRing(p, px, h, pz);
     } else if (targets && !s.getfirst) {
         aim = aimAtTargets(p, px, h, pz);
     } else {
         aim = aimWithoutTargets(p);
     }
     if (s.gamemode != 3) aimError(aim);
-    // A tried shot has met whatever stands in its way already.
-    if (!tried) avoidObstacles(aim, px, h, pz);
-    PositionEntity(s.tpivot, aim.x, h, aim.z);
-    s.yaw = goalYawTowards(p.aim, s.tpivot);
-    // A player that keeps stopping short of its ring tries the power for the
-    // distance it still has to go.
+    avoidObstacles(aim, px, h, pz);
+    settleAim(p, aim);
+}
+
+// The search of variant 3 goes on; once over, its shot is taken (or, when no
+// shot brought any marble nearer, the usual choice).
+void searchRingShot(tplayerball& p) {
+    Game& s = g();
+    bool found = false;
+    Aim aim;
     int frame = 0;
-    if (s.gamemode == 2 && p.papao == 0 && !s.getfirst && p.missedrings >= 2 && ringOf(p.nextring) &&
-        planringpower(p, s.yaw, ringOf(p.nextring), frame))
+    if (!continueringsearch(p, kTrialsPerFrame, found, aim.x, aim.z, frame)) return;
+    if (!found) {
+        aim = aimIntoRing(p, EntityX(p.pivot), EntityY(p.pivot), EntityZ(p.pivot));
+        avoidObstacles(aim, EntityX(p.pivot), EntityY(p.pivot), EntityZ(p.pivot));
+    } else {
+        // A tried shot has met whatever stands in its way already.
         s.plannedframe = frame;
-    p.turndir = s.yaw < EntityYaw(p.aim, 1) ? 100 : 0;
-    EntityColor(s.arrowspr, 255, 0, 0);
-    p.hastarget = 1;
+        s.plannedshot = 1;
+        s.found_ball = 1;
+        if (s.tpivot) ScaleEntity(s.tpivot, 1, 40, 1);
+    }
+    settleAim(p, aim);
 }
 
 void turnTowardsGoal(tplayerball& p) {
@@ -536,8 +561,9 @@ void powerWindow(float pivotdist, int& minFrame, int& maxFrame) {
 
 void computerplayer(tplayerball& p) {
     if (p.state == 0) {
-        if (!p.hastarget) chooseAim(p);
-        else turnTowardsGoal(p);
+        if (p.hastarget) turnTowardsGoal(p);
+        else if (ringsearching(p)) searchRingShot(p);
+        else chooseAim(p);
     } else if (p.state == 1) {
         choosePower(p);
     }

@@ -129,7 +129,10 @@ struct Game {
         int score = 0;  // the shooter's, after the turn
     };
     std::vector<Turn> turnlog;
-    int turnssincewin = 0;  // turns ended since a target marble last left the field
+    // The ring variant: turns in a row whose shot, chosen the usual way (not
+    // by trials), won no marble; a shot chosen by trials leaves the count.
+    int choicefails = 0;
+    int plannedshot = 0;  // the turn's shot was chosen by trials
     long long frames = 0;
 
     // ---- the in-match display ----

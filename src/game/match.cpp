@@ -32,6 +32,7 @@
 #include "scene_setup.hpp"
 #include "screens/screens.hpp"
 #include "settings.hpp"
+#include "shot_planner.hpp"
 #include "tutorial.hpp"
 #include "state_report.hpp"
 #include "utf8.hpp"
@@ -92,6 +93,7 @@ void resetPlayer(tplayerball& p, bool isCurrent) {
     p.hit = 0;
     HideEntity(p.selring);
     p.hastarget = 0;
+    cancelringsearch();
     placeAtStart(p, isCurrent);
 }
 
@@ -314,6 +316,7 @@ void enterField(tplayerball& p) {
     Game& s = g();
     controlmess();
     p.hastarget = 0;
+    cancelringsearch();
     placeAtStart(p, true);
     showPlayer(p);
     MoveMouse(GraphicsWidth() / 2, GraphicsHeight() / 2);
@@ -455,7 +458,8 @@ void matchSetup() {
     s.nomoreballs = 0;
     s.getfirst = 0;
     s.turnlog.clear();
-    s.turnssincewin = 0;
+    s.choicefails = 0;
+    s.plannedshot = 0;
 }
 
 std::string jsonText(const std::string& text) {
@@ -651,7 +655,8 @@ void nextScene() {
     s.nomoreballs = 0;
     s.showfirst = 0;
     s.showtecos = 1;
-    s.turnssincewin = 0;
+    s.choicefails = 0;
+    s.plannedshot = 0;
     if (network) waitplayersready();
     freegui();
     reportmatch();

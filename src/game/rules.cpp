@@ -184,7 +184,8 @@ void endTurn(tplayerball& p) {
     // The score logged includes the ring reached as the turn ended.
     s.turnlog.push_back({p.name, hits, p.score});
     reportturn(static_cast<int>(s.turnlog.size()));
-    ++s.turnssincewin;
+    if (!s.plannedshot) s.choicefails = s.removeubolas ? 0 : s.choicefails + 1;
+    s.plannedshot = 0;
 }
 
 void stateRolling(tplayerball& p, float startX, float startZ) {
@@ -506,7 +507,6 @@ void leavefield(tcircle& c) {
     s.terminoujogada = 0;
     FreeEntity(piece);
     EntityType(c.mesh, kTypeTargetGone);
-    s.turnssincewin = 0;
     c.inplay = 0;
     c.hit = 0;
     for (int m : {c.mesh, c.meshmid, c.meshlow, c.shadow}) HideEntity(m);

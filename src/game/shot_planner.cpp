@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "game.hpp"
@@ -17,12 +18,12 @@ using namespace trelm;
 namespace {
 
 // The marbles tried, nearest (in the way there and on to the ring) first.
-constexpr std::size_t kMarblesTried = 4;
-// The power bar's frames tried for a push; the bar runs 0..100. Gentle
-// pushes first: they come out as tried, where a hard one's bounces scatter.
-constexpr int kPushFrames[] = {6, 12, 18, 24, 30, 38, 46, 55, 65, 76, 88, 100};
+constexpr std::size_t kMarblesTried = 12;
+// The power for a push is found by halving the power bar's range (0..100):
+// a marble that stops short of the ring asks for more, one past it for less.
+constexpr int kHalvings = 6;
 // Aims beside the straight push, to either side (scene units at the contact point).
-constexpr float kSideOffsets[] = {0, -12, 12};
+constexpr float kSideOffsets[] = {0, -8, 8, -16, 16, -24, 24};
 // A shot is kept as sure when it still works this many frames either side:
 // the bar's timing puts the real shot anywhere near the frame chosen.
 constexpr int kSureSpread = 2;
@@ -55,54 +56,97 @@ float goalYaw(const tplayerball& p, float x, float z) {
     return VectorYaw(x - EntityX(p.pivot, 1), 0, z - EntityZ(p.pivot, 1));
 }
 
-}  // namespace
-
-bool planintoring(tplayerball& p, float& aimX, float& aimZ, int& frame) {
-    const tvector& ring = currentScene().circlepos;
-    const float px = EntityX(p.pivot), pz = EntityZ(p.pivot);
+struct RingSearch {
+    const tplayerball* player = nullptr;
     struct Marble {
+        const tcircle* target;
         float x, z, cost;
     };
     std::vector<Marble> marbles;
+    std::size_t pair = 0;  // the marble and the side tried now
+    int low = 0, high = 100, halvings = 0;
+    int bestWins = 0;      // tries that won, of three
+    float bestSum = 0;     // the marbles' distances to the ring after the best shot
+    bool found = false;
+    float aimX = 0, aimZ = 0;
+    int frame = 0;
+};
+RingSearch search;
+
+constexpr std::size_t kSides = std::size(kSideOffsets);
+
+}  // namespace
+
+void beginringsearch(tplayerball& p) {
+    const tvector& ring = currentScene().circlepos;
+    const float px = EntityX(p.pivot), pz = EntityZ(p.pivot);
+    search = RingSearch{};
+    search.player = &p;
     for (const auto& c : g().circles) {
         if (!c->inplay) continue;
         const float x = c->x - c->radius, z = c->z - c->radius;
-        marbles.push_back({x, z, finddistance(px, pz, x, z) + finddistance(x, z, ring.x, ring.z)});
+        if (finddistance(x, z, ring.x, ring.z) <= 0) continue;
+        search.marbles.push_back({c.get(), x, z, finddistance(px, pz, x, z) + finddistance(x, z, ring.x, ring.z)});
     }
-    std::stable_sort(marbles.begin(), marbles.end(), [](const Marble& a, const Marble& b) { return a.cost < b.cost; });
-    if (marbles.size() > kMarblesTried) marbles.resize(kMarblesTried);
-    // Best so far: the most sure win (tries that won, of three), else the
-    // field that ends nearest the ring.
-    int bestWins = 0;
-    float bestSum = targetstoring() - 1;
-    bool found = false;
-    for (const Marble& m : marbles) {
-        const float toRing = finddistance(m.x, m.z, ring.x, ring.z);
-        if (toRing <= 0) continue;
+    std::stable_sort(search.marbles.begin(), search.marbles.end(),
+                     [](const RingSearch::Marble& a, const RingSearch::Marble& b) { return a.cost < b.cost; });
+    if (search.marbles.size() > kMarblesTried) search.marbles.resize(kMarblesTried);
+    search.bestSum = targetstoring() - 1;
+}
+
+bool ringsearching(const tplayerball& p) { return search.player == &p; }
+
+void cancelringsearch() { search = RingSearch{}; }
+
+bool continueringsearch(tplayerball& p, int trials, bool& found, float& aimX, float& aimZ, int& frame) {
+    const tvector& ring = currentScene().circlepos;
+    const std::size_t pairs = search.marbles.size() * kSides;
+    bool sure = false;
+    while (trials > 0 && search.pair < pairs && !sure) {
+        const RingSearch::Marble& m = search.marbles[search.pair / kSides];
+        const float side = kSideOffsets[search.pair % kSides];
         // Struck from the side away from the ring, a marble leaves along the line of centres, towards it.
+        const float toRing = finddistance(m.x, m.z, ring.x, ring.z);
         const float ux = (ring.x - m.x) / toRing, uz = (ring.z - m.z) / toRing;
-        for (const float side : kSideOffsets) {
-            const float cx = m.x - 40 * ux - side * uz, cz = m.z - 40 * uz + side * ux;
-            const float yaw = restingYaw(p, goalYaw(p, cx, cz));
-            for (const int f : kPushFrames) {
-                const ShotTrial t = trialshot(p, yaw, static_cast<float>(f));
-                int wins = t.won > 0 ? 1 : 0;
-                if (wins)
-                    for (const int near : {f - kSureSpread, f + kSureSpread})
-                        if (near >= 0 && near <= 100 && trialshot(p, yaw, static_cast<float>(near)).won > 0) ++wins;
-                if (wins > bestWins || (bestWins == 0 && t.targetsToRing < bestSum)) {
-                    aimX = cx;
-                    aimZ = cz;
-                    frame = f;
-                    bestWins = wins;
-                    bestSum = t.targetsToRing;
-                    found = true;
-                    if (wins == 3) return true;
+        const float cx = m.x - 40 * ux - side * uz, cz = m.z - 40 * uz + side * ux;
+        const float yaw = restingYaw(p, goalYaw(p, cx, cz));
+        const int f = (search.low + search.high) / 2;
+        const ShotTrial t = trialshot(p, yaw, static_cast<float>(f), m.target);
+        --trials;
+        int wins = t.won > 0 ? 1 : 0;
+        if (wins)
+            for (const int near : {f - kSureSpread, f + kSureSpread})
+                if (near >= 0 && near <= 100) {
+                    --trials;
+                    if (trialshot(p, yaw, static_cast<float>(near)).won > 0) ++wins;
                 }
-            }
+        if (wins > search.bestWins || (search.bestWins == 0 && t.targetsToRing < search.bestSum)) {
+            search.aimX = cx;
+            search.aimZ = cz;
+            search.frame = f;
+            search.bestWins = wins;
+            search.bestSum = t.targetsToRing;
+            search.found = true;
+            sure = wins == 3;
+        }
+        // Short of the ring: more power; past it (or in it): less.
+        const float travelled = (t.watchedX - m.x) * ux + (t.watchedZ - m.z) * uz;
+        if (!t.watchedLeft && travelled < toRing) search.low = f;
+        else search.high = f;
+        if (++search.halvings >= kHalvings || search.high - search.low <= 1) {
+            ++search.pair;
+            search.low = 0;
+            search.high = 100;
+            search.halvings = 0;
         }
     }
-    return found;
+    if (!sure && search.pair < pairs) return false;
+    found = search.found;
+    aimX = search.aimX;
+    aimZ = search.aimZ;
+    frame = search.frame;
+    cancelringsearch();
+    return true;
 }
 
 bool planringpower(tplayerball& p, float goal, int ring, int& frame) {

@@ -46,7 +46,7 @@ public:
         removeubolas_ = s.removeubolas;
         shotpower_ = s.shotpower;
         curplayer_ = s.curplayer;
-        turnssincewin_ = s.turnssincewin;
+        choicefails_ = s.choicefails;
     }
     ~FieldSnapshot() {
         Game& s = g();
@@ -74,7 +74,7 @@ public:
         s.removeubolas = removeubolas_;
         s.shotpower = shotpower_;
         s.curplayer = curplayer_;
-        s.turnssincewin = turnssincewin_;
+        s.choicefails = choicefails_;
     }
     FieldSnapshot(const FieldSnapshot&) = delete;
     FieldSnapshot& operator=(const FieldSnapshot&) = delete;
@@ -92,7 +92,7 @@ private:
     };
     std::vector<PlayerCopy> players_;
     std::vector<TargetCopy> targets_;
-    int tecos_ = 0, terminoujogada_ = 0, nomoreballs_ = 0, removeubolas_ = 0, curplayer_ = 0, turnssincewin_ = 0;
+    int tecos_ = 0, terminoujogada_ = 0, nomoreballs_ = 0, removeubolas_ = 0, curplayer_ = 0, choicefails_ = 0;
     float shotpower_ = 0;
 };
 
@@ -118,7 +118,7 @@ float targetstoring() {
     return sum;
 }
 
-ShotTrial trialshot(tplayerball& p, float yaw, float frame) {
+ShotTrial trialshot(tplayerball& p, float yaw, float frame, const tcircle* watched) {
     Game& s = g();
     ShotTrial trial;
     const FieldSnapshot snapshot;
@@ -142,6 +142,11 @@ ShotTrial trialshot(tplayerball& p, float yaw, float frame) {
     trial.targetsToRing = targetstoring();
     trial.shooterX = EntityX(p.pivot);
     trial.shooterZ = EntityZ(p.pivot);
+    if (watched) {
+        trial.watchedLeft = watched->inplay == 0;
+        trial.watchedX = watched->x - watched->radius;
+        trial.watchedZ = watched->z - watched->radius;
+    }
     return trial;
 }
 

@@ -14,6 +14,10 @@ struct ShotTrial {
     float targetsToRing = 0;  // the in-play target marbles' distances to the ring centre, summed, after
     float shooterX = 0, shooterZ = 0;  // where the shooter came to rest
     int frames = 0;           // how long everything rolled
+    // The target marble the trial watched: where it came to rest (its stored
+    // position less the radius), or that it left the field.
+    float watchedX = 0, watchedZ = 0;
+    bool watchedLeft = false;
 };
 
 // The velocity a shot at `yaw` (degrees, the aim's) and the power bar's
@@ -21,7 +25,7 @@ struct ShotTrial {
 void shotvelocity(const tplayerball& p, float yaw, float frame, float& vx, float& vz);
 // Plays the shot of `p` at `yaw` and `frame` to its end, then puts back every
 // marble, every score and the turn's state.
-ShotTrial trialshot(tplayerball& p, float yaw, float frame);
+ShotTrial trialshot(tplayerball& p, float yaw, float frame, const tcircle* watched = nullptr);
 // The in-play target marbles' distances to the variant 3 ring centre, summed.
 float targetstoring();
 
