@@ -22,8 +22,13 @@ constexpr std::size_t kMarblesTried = 12;
 // The power for a push is found by halving the power bar's range (0..100):
 // a marble that stops short of the ring asks for more, one past it for less.
 constexpr int kHalvings = 6;
-// Aims beside the straight push, to either side (scene units at the contact point).
-constexpr float kSideOffsets[] = {0, -8, 8, -16, 16, -24, 24};
+// The directions a marble is pushed in, in degrees: turned from the way to
+// the ring centre, then turned from the way the player sees it (a marble by a
+// wall, with the player between it and the ring, comes off the wall only
+// struck into it or along it).
+constexpr float kRingTurns[] = {0, -12, 12, -25, 25, -40, 40, -60, 60};
+constexpr float kHeadOnTurns[] = {0, -20, 20, -40, 40, -60, 60, -75, 75};
+constexpr std::size_t kPushes = std::size(kRingTurns) + std::size(kHeadOnTurns);
 // A shot is kept as sure when it still works this many frames either side:
 // the bar's timing puts the real shot anywhere near the frame chosen.
 constexpr int kSureSpread = 2;
@@ -63,7 +68,7 @@ struct RingSearch {
         float x, z, cost;
     };
     std::vector<Marble> marbles;
-    std::size_t pair = 0;  // the marble and the side tried now
+    std::size_t pair = 0;  // the marble and the direction it is pushed in, tried now
     int low = 0, high = 100, halvings = 0;
     int bestWins = 0;      // tries that won, of three
     float bestSum = 0;     // the marbles' distances to the ring after the best shot
@@ -73,7 +78,13 @@ struct RingSearch {
 };
 RingSearch search;
 
-constexpr std::size_t kSides = std::size(kSideOffsets);
+void nextPair() {
+    ++search.pair;
+    search.low = 0;
+    search.high = 100;
+    search.halvings = 0;
+}
+
 
 }  // namespace
 
@@ -100,15 +111,33 @@ void cancelringsearch() { search = RingSearch{}; }
 
 bool continueringsearch(tplayerball& p, int trials, bool& found, float& aimX, float& aimZ, int& frame) {
     const tvector& ring = currentScene().circlepos;
-    const std::size_t pairs = search.marbles.size() * kSides;
+    const std::size_t pairs = search.marbles.size() * kPushes;
     bool sure = false;
     while (trials > 0 && search.pair < pairs && !sure) {
-        const RingSearch::Marble& m = search.marbles[search.pair / kSides];
-        const float side = kSideOffsets[search.pair % kSides];
-        // Struck from the side away from the ring, a marble leaves along the line of centres, towards it.
+        const RingSearch::Marble& m = search.marbles[search.pair / kPushes];
+        const std::size_t push = search.pair % kPushes;
+        const float px = EntityX(p.pivot), pz = EntityZ(p.pivot);
         const float toRing = finddistance(m.x, m.z, ring.x, ring.z);
         const float ux = (ring.x - m.x) / toRing, uz = (ring.z - m.z) / toRing;
-        const float cx = m.x - 40 * ux - side * uz, cz = m.z - 40 * uz + side * ux;
+        // A struck marble leaves along the line of centres: the shooter meets it on the side away from where it goes.
+        float wx = ux, wz = uz, turn = 0;
+        if (push < std::size(kRingTurns)) {
+            turn = kRingTurns[push];
+        } else {
+            const float toMarble = finddistance(px, pz, m.x, m.z);
+            if (toMarble > 0) {
+                wx = (m.x - px) / toMarble;
+                wz = (m.z - pz) / toMarble;
+            }
+            turn = kHeadOnTurns[push - std::size(kRingTurns)];
+        }
+        const float dx = wx * Cos(turn) - wz * Sin(turn), dz = wx * Sin(turn) + wz * Cos(turn);
+        const float cx = m.x - 40 * dx, cz = m.z - 40 * dz;
+        // A contact point behind the marble as the player sees it cannot be reached.
+        if ((cx - px) * dx + (cz - pz) * dz <= 0) {
+            nextPair();
+            continue;
+        }
         const float yaw = restingYaw(p, goalYaw(p, cx, cz));
         const int f = (search.low + search.high) / 2;
         const ShotTrial t = trialshot(p, yaw, static_cast<float>(f), m.target);
@@ -133,12 +162,7 @@ bool continueringsearch(tplayerball& p, int trials, bool& found, float& aimX, fl
         const float travelled = (t.watchedX - m.x) * ux + (t.watchedZ - m.z) * uz;
         if (!t.watchedLeft && travelled < toRing) search.low = f;
         else search.high = f;
-        if (++search.halvings >= kHalvings || search.high - search.low <= 1) {
-            ++search.pair;
-            search.low = 0;
-            search.high = 100;
-            search.halvings = 0;
-        }
+        if (++search.halvings >= kHalvings || search.high - search.low <= 1) nextPair();
     }
     if (!sure && search.pair < pairs) return false;
     found = search.found;
