@@ -124,14 +124,6 @@ void fadeStep() {
     ingamegui();
 }
 
-// The target marbles in play come on the field, standing on their shadows.
-void showTargets() {
-    for (auto& c : g().circles)
-        if (c->inplay) {
-            ShowEntity(c->mesh);
-            ShowEntity(c->shadow);
-        }
-}
 
 void scanWater() {
     Game& s = g();
@@ -441,7 +433,7 @@ void matchSetup() {
     s.curplayer = 1;
     resetPlayers(s.maxplayers);
     UpdateWorld(1);
-    showTargets();
+    showtargets();
     const tscene& scene = currentScene();
     for (int i = 1; i <= s.maxplayers; ++i) {
         tplayerball& p = slot(i);
@@ -641,7 +633,7 @@ void nextScene() {
     else if (network) decodeballdata();
     scanWater();
     resetPlayers(kMaxPlayers);
-    showTargets();
+    showtargets();
     const tscene& scene = currentScene();
     for (int i = 1; i <= kMaxPlayers; ++i) {
         tplayerball& p = slot(i);

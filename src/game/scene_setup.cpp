@@ -373,12 +373,12 @@ void createmark() {
         AddTriangle(g.smarca, base + 3, base + 2, base + 1);
     }
     EntityFX(g.marca_no_chao, 25);
-    PositionEntity(g.marca_no_chao, s.startpos.x, 0, s.startpos.z - 45);
+    PositionEntity(g.marca_no_chao, s.startpos.x, kDecalHeight, s.startpos.z - 45);
     TurnEntity(g.marca_no_chao, 0, -90, 0);
     g.marca_no_chao2 = groundQuad(-200, -200, 200, 200);
     g.smarca2 = GetSurface(g.marca_no_chao2, 1);
     EntityFX(g.marca_no_chao2, 25);
-    PositionEntity(g.marca_no_chao2, s.circlepos.x, 0, s.circlepos.z);
+    PositionEntity(g.marca_no_chao2, s.circlepos.x, kDecalHeight, s.circlepos.z);
     for (auto [mesh, texture] : {std::pair{g.marca_no_chao, g.marca}, std::pair{g.marca_no_chao2, g.marca2}}) {
         if (texture) EntityTexture(mesh, texture);
         EntityBlend(mesh, glow ? 3 : 2);
@@ -414,7 +414,7 @@ void createcircles() {
         EntityBlend(ring, glow ? 3 : 2);
         EntityAlpha(ring, glow ? 0.5f : 1.0f);
         const tvector& c = s.circles[static_cast<std::size_t>(i)];
-        PositionEntity(ring, c.x, 0, c.z);
+        PositionEntity(ring, c.x, kDecalHeight, c.z);
     }
     g.curcircle = CreateSphere(8);
     ScaleEntity(g.curcircle, 150, 150, 150);
@@ -454,6 +454,14 @@ void buildtarget(tcircle& c, int texture) {
 }
 
 void freetarget(tcircle& c) { freeTargetEntities(c); }
+
+void showtargets() {
+    for (auto& c : game().circles)
+        if (c->inplay) {
+            ShowEntity(c->mesh);
+            ShowEntity(c->shadow);
+        }
+}
 
 void setupotherballs() {
     Game& g = game();

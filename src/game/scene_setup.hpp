@@ -12,6 +12,10 @@ namespace kamiro {
 inline constexpr int kTypePlayer = 1;
 inline constexpr int kTypeScene = 6;
 inline constexpr int kTypeTarget = 10;
+// The marks on the ground (the start line, the rings) lie this far above the
+// floor: drawn at its very height they and the floor take turns in stripes,
+// whatever the depth buffer's precision.
+inline constexpr float kDecalHeight = 1;
 inline constexpr int kTypeTargetGone = 11;
 
 void loadsounds();
@@ -34,6 +38,8 @@ void randomizeballs();
 // texture (the records a host sends); and their release.
 void buildtarget(tcircle& c, int texture);
 void freetarget(tcircle& c);
+// The target marbles in play come on the field, standing on their shadows.
+void showtargets();
 int circlerectcollision(const tcircle& c, const tarea& area);
 void rendercircles();
 
