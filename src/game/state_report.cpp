@@ -14,6 +14,7 @@ namespace {
 const char* shown = "";
 bool reporting = false;
 std::string lastScreen;
+std::string said;  // the frame's messages, as report lines
 
 std::string point(float x, float y) {
     return std::to_string(static_cast<int>(x + 0.5f)) + " " + std::to_string(static_cast<int>(y + 0.5f));
@@ -50,10 +51,16 @@ void reportscreen() {
         const float w = im.width * s.screenwidth, h = im.height * 2 * s.screentop;
         lines += "image " + point((im.x + w / 2) * pixels, (im.y + h / 2) * pixels) + " " + im.file + "\n";
     }
+    lines += said;
+    said.clear();
     lines += "shown\n";
     if (lines == lastScreen) return;
     lastScreen = lines;
     emit(lines);
+}
+
+void reportsaid(int x, int y, const std::string& text) {
+    if (reporting) said += "said " + std::to_string(x) + " " + std::to_string(y) + " " + toutf8(text) + "\n";
 }
 
 void reportgraphics(int width, int height) {

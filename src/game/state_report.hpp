@@ -7,6 +7,7 @@
 //   screen players
 //   text 412 300 Confirm        (centre in window pixels, then the text in UTF-8)
 //   image 66 437 arrow2.png     (centre, then the picture's file)
+//   said 20 160 Nice hit!       (a message a match frame shows: its left end, then the text)
 //   shown                       (the end of a screen's list)
 //   match variant 2 scene 3 players Ana:human:4,CPU1:computer:7
 #pragma once
@@ -33,6 +34,8 @@ const char* currentscreen();
 void setstatereport(bool on);
 // Once a frame: the screen and its items, when anything changed since the last report.
 void reportscreen();
+// A message the frame being drawn shows (the in-match display's), for the next reportscreen.
+void reportsaid(int x, int y, const std::string& text);
 void reportgraphics(int width, int height);
 // After a match's set-up: the variant, the scene, and the players in turn order.
 void reportmatch();

@@ -54,6 +54,21 @@ TEST(Demo, LeavesThePlayersSettingsAsTheyWere) {
     EXPECT_EQ(readText(folder.data() / "mirk.ini"), before);
 }
 
+// Without the order contest the camera glides to the first player and the
+// drawn order shows as soon as it has arrived, not after ten seconds of a
+// still field. The trace tells what every 50th frame showed.
+TEST(Demo, TheDrawnOrderFollowsTheCamerasGlide) {
+    DemoFolder folder(DemoFolder::Settings{{"GameStart", "0"}, {"RandomBalls", "3"}});
+    const DemoRun run = runDemo(folder, "--seed 4 --trace --max-frames 400");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::istringstream trace(run.err);
+    int orderAt = -1;
+    for (std::string line; std::getline(trace, line) && orderAt < 0;)
+        if (line.find(" order ") != std::string::npos) orderAt = std::stoi(line.substr(1));
+    ASSERT_GE(orderAt, 0) << "no order table in 400 frames:\n" << run.err;
+    EXPECT_LE(orderAt, 200) << "the camera glided for " << orderAt << " frames";
+}
+
 TEST(Demo, BadOptionsAreRefusedWithAReason) {
     DemoFolder folder;
     struct Case {

@@ -15,16 +15,21 @@ void PrintTo(const SweepCase& c, std::ostream* os) {
 
 class DemoSweep : public testing::TestWithParam<SweepCase> {};
 
+// Fifteen minutes of frames at 45 a second.
+constexpr int kFifteenMinutes = 15 * 60 * 45;
+
 TEST_P(DemoSweep, PlaysToTheResultTable) {
     const SweepCase& c = GetParam();
     // Few target marbles keep a match short (variant 3 always plays with 12),
-    // and one frame in 15 drawn: the rules step every frame all the same.
+    // and one frame in 15 drawn: the rules step every frame all the same. A
+    // match not over in fifteen minutes of game time is one that does not end
+    // for a player.
     const int marbles = c.variant == 3 ? 12 : 4;
     const int players = 2 + c.seed % 3;
     DemoFolder folder(DemoFolder::Settings{{"RandomBalls", "4"}});
     const DemoRun run = runDemo(folder, "--seed " + std::to_string(c.seed) + " --variant " + std::to_string(c.variant) +
                                             " --scene " + std::to_string(c.scene) + " --players " + std::to_string(players) +
-                                            " --max-frames 400000 --draw-every 15");
+                                            " --max-frames " + std::to_string(kFifteenMinutes) + " --draw-every 15");
     expectWholeMatch(run, {c.variant, c.scene, c.seed, players, marbles});
 }
 

@@ -265,6 +265,40 @@ TEST_F(Play, TheResultTableLeadsToTheNextScene) {
     EXPECT_EQ(game.exitCode(), 0) << readText(folder_.root() / "stderr.txt");
 }
 
+// A match left in the middle of a shot that hit something: the next match's
+// table shows nothing of it (the last shot's "Nice hit!").
+TEST_F(Play, NothingOfTheLastShotShowsOnTheNextMatch) {
+    set("AI1", "1");
+    set("Tutorial", "0");
+    set("gameMode", "1");
+    set("Width", "400");
+    set("Height", "300");
+    PlayedProgram game(display_.name(), folder_.data(), folder_.root() / "stderr.txt", {"--seed", "3"});
+    const Item middle{"", 200, 150, ""};
+    auto startMatch = [&] {
+        clickOn(game, "title", text(kEnglish, 2));
+        clickOn(game, "gametype", text(kEnglish, 41));
+        clickOn(game, "players", text(kEnglish, 48));
+        clickOn(game, "level", text(kEnglish, 48));
+        ASSERT_TRUE(game.waitForScreen("order", 60000)) << game.tail();
+    };
+    ASSERT_NO_FATAL_FAILURE(startMatch());
+    EXPECT_TRUE(game.screen().said.empty()) << game.screen().said.front();
+    ASSERT_TRUE(game.click(middle));
+    // Real time: a shot rolls for seconds after its first touch.
+    ASSERT_TRUE(game.waitFor([&] { return game.screen().name == "match" && !game.screen().said.empty(); }, 240000))
+        << game.tail();
+    ASSERT_TRUE(game.key("Escape"));
+    ASSERT_TRUE(game.waitForScreen("pause")) << game.tail();
+    ASSERT_TRUE(game.key("Escape"));
+    ASSERT_NO_FATAL_FAILURE(startMatch());
+    EXPECT_TRUE(game.screen().said.empty()) << "the order table says \"" << game.screen().said.front() << "\"";
+    ASSERT_TRUE(game.click(middle));
+    ASSERT_NO_FATAL_FAILURE(leaveTheMatch(game));
+    clickOn(game, "title", text(kEnglish, 4));
+    EXPECT_EQ(game.exitCode(), 0) << readText(folder_.root() / "stderr.txt");
+}
+
 // A new video mode restarts the graphics in it, and the title with them.
 TEST_F(Play, AnotherVideoModeRestartsTheGraphics) {
     PlayedProgram game(display_.name(), folder_.data(), folder_.root() / "stderr.txt");

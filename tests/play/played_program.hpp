@@ -91,6 +91,7 @@ struct Item {
 struct Screen {
     std::string name;
     std::vector<Item> items;
+    std::vector<std::string> said;  // the messages a match frame shows
 
     const Item* find(const std::string& label, std::size_t nth = 0) const {
         for (const Item& i : items)
@@ -227,6 +228,11 @@ private:
             in >> item.x >> item.y;
             std::getline(in >> std::ws, item.label);
             building_.items.push_back(item);
+        } else if (word == "said") {
+            int x = 0, y = 0;
+            std::string text;
+            std::getline(in >> x >> y >> std::ws, text);
+            building_.said.push_back(text);
         } else if (word == "shown") {
             screen_ = building_;
         }

@@ -8,6 +8,7 @@
 #include "console.hpp"
 #include "game.hpp"
 #include "screenshot.hpp"
+#include "state_report.hpp"
 #include "trelm/commands.hpp"
 
 namespace kamiro {
@@ -75,6 +76,7 @@ void drawHits() {
     if (!counts) return;
     g.tecomsg = hitsText(g.tecos);
     bmptext(g.gamefont, 10, 10 * g.confontheight, g.tecomsg);
+    reportsaid(10, 10 * g.confontheight, g.tecomsg);
 }
 
 }  // namespace
