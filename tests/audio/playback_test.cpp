@@ -138,7 +138,14 @@ TEST_F(Playback, ALoopedOggRepeatsWithExactlyItsLengthAndNoGap) {
         ASSERT_NE(sound, 0);
         cmd_LoopSound(sound);
         ASSERT_NE(cmd_PlaySound(sound), 0);
-        sleepMs(1200);  // five lengths and more
+        // Until the device has written six lengths (at most 8 bytes a frame):
+        // under load it mixes late, then catches up.
+        const auto written = [&] {
+            std::error_code error;
+            const auto size = fs::file_size(dir_ / "mix.wav", error);
+            return error ? 0 : size;
+        };
+        for (int i = 0; i < 1000 && written() < 6 * kFrames * 8; ++i) sleepMs(10);
     });
     const std::size_t start = r.firstSound(), end = r.endOfSound();
     ASSERT_GT(end, start + 4 * kFrames) << "the loop stopped";
