@@ -1,6 +1,6 @@
 // The sampled instruments of the scene music, synthesised. Tonal ones are
 // built from whole harmonics whose period divides the sample rate, so their
-// loops join without a seam; the tracker's envelope then shapes the note.
+// loops join without a seam; the sequencer's envelope then shapes the note.
 #pragma once
 
 #include "audio/song.hpp"

@@ -1,12 +1,12 @@
-// The music: four scene pieces as tracker modules, each its own place and
-// mood, and the title theme rendered by our own sequencer to MP3.
+// The music, rendered by our own sequencer: four scene pieces, each its own
+// place and mood, as seamless Ogg Vorbis loops (the game loops them as
+// sounds), and the title theme as MP3.
 #include <string>
 
 #include "audio/composer.hpp"
 #include "audio/instruments.hpp"
 #include "audio/song_renderer.hpp"
 #include "audio/sound_file.hpp"
-#include "audio/xm_writer.hpp"
 #include "generators.hpp"
 
 namespace assets {
@@ -151,8 +151,12 @@ Style title() {
 
 void makeMusic(DataFolder& out) {
     const Style scenes[] = {garden(), beach(), courtyard(), mountain()};
-    for (std::size_t i = 0; i < std::size(scenes); ++i)
-        out.write("music/scene" + std::to_string(i + 1) + ".xm", xmModule(compose(scenes[i])));
+    for (std::size_t i = 0; i < std::size(scenes); ++i) {
+        Samples loop = renderLoop(compose(scenes[i]), 44100, 0.25);
+        // Below the effects, which are normalised to -1 dBFS.
+        normalise(loop, -3);
+        writeOgg(out, "music/scene" + std::to_string(i + 1) + ".ogg", loop, 44100, 0.4);
+    }
 
     Samples theme = renderSong(compose(title()), 44100, 2.5);
     addRoom(theme, 44100, 0.35);

@@ -1,5 +1,6 @@
-// A piece of music as the tracker module and our own renderer both read it:
-// sampled instruments, patterns of note events, and the order they play in.
+// A piece of music as our own sequencer plays it: sampled instruments,
+// patterns of note events laid out as a tracker's cells, and the order the
+// patterns play in.
 #pragma once
 
 #include <string>

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "audio/xm_writer.hpp"
+#include "data_folder.hpp"
 
 namespace assets::audio {
 
@@ -59,8 +59,30 @@ struct Voice {
 };
 
 double playbackRate(const Instrument& in, int trackerNote) {
-    const Tuning t = tuningOf(in);
-    return 8363.0 * std::pow(2.0, (trackerNote - 49 + t.relativeNote + t.finetune / 128.0) / 12.0);
+    return in.rate * std::pow(2.0, (trackerNote + kTrackerNoteOffset - in.rootNote) / 12.0);
+}
+
+// Frames per tick, kept fractional so rows do not drift: the renderer and the
+// loop's length count the same way.
+class TickClock {
+public:
+    TickClock(const Song& song, int rate) : framesPerTick_(song.tickSeconds() * rate) {}
+    std::size_t next() {
+        owed_ += framesPerTick_;
+        const auto frames = static_cast<std::size_t>(owed_);
+        owed_ -= double(frames);
+        return frames;
+    }
+
+private:
+    double framesPerTick_;
+    double owed_ = 0;
+};
+
+int ticksOf(const Song& song) {
+    int ticks = 0;
+    for (int index : song.order) ticks += song.patterns[static_cast<std::size_t>(index)].rows * song.speed;
+    return ticks;
 }
 
 }  // namespace
@@ -69,14 +91,11 @@ Samples renderSong(const Song& song, int rate, double tailSeconds) {
     const auto channels = static_cast<std::size_t>(song.channels);
     std::vector<Voice> voices(channels), dying(channels);
     Samples out;
-    const double framesPerTick = song.tickSeconds() * rate;
-    double clock = 0;  // frames owed, kept fractional so rows do not drift
+    TickClock clock(song, rate);
     const double rampStep = 1.0 / (0.004 * rate);
 
     const auto renderTick = [&] {
-        clock += framesPerTick;
-        const auto frames = static_cast<std::size_t>(clock);
-        clock -= double(frames);
+        const std::size_t frames = clock.next();
         const std::size_t start = out.size();
         out.resize(start + frames * 2);
         for (std::size_t c = 0; c < channels; ++c) {
@@ -125,6 +144,32 @@ Samples renderSong(const Song& song, int rate, double tailSeconds) {
     const int tailTicks = static_cast<int>(tailSeconds / song.tickSeconds());
     for (int t = 0; t < tailTicks; ++t) renderTick();
     return out;
+}
+
+std::size_t songFrames(const Song& song, int rate) {
+    TickClock clock(song, rate);
+    std::size_t frames = 0;
+    for (int t = ticksOf(song); t > 0; --t) frames += clock.next();
+    return frames;
+}
+
+Samples renderLoop(const Song& song, int rate, double roomWet) {
+    // Long enough for the last notes and the room to die away.
+    constexpr double kTailSeconds = 4, kFadeSeconds = 1;
+    Samples s = renderSong(song, rate, kTailSeconds);
+    addRoom(s, rate, roomWet);
+    const std::size_t loop = songFrames(song, rate), frames = s.size() / 2;
+    if (frames - loop > loop) fail("a song is shorter than its tail: it cannot loop");
+    // Whatever still sounds at the end of the tail fades, so the fold adds no step.
+    const std::size_t fade = std::min(frames - loop, framesOf(kFadeSeconds, rate));
+    for (std::size_t f = loop; f < frames; ++f) {
+        const std::size_t left = frames - f;
+        const double gain = left < fade ? double(left) / double(fade) : 1.0;
+        for (std::size_t side = 0; side < 2; ++side)
+            s[2 * (f - loop) + side] += static_cast<float>(s[2 * f + side] * gain);
+    }
+    s.resize(loop * 2);
+    return s;
 }
 
 namespace {

@@ -18,7 +18,7 @@ SceneSpec named(int number, const std::string& key, std::string name, Style styl
     s.skyBox = key + "_sky.t3d";
     s.skyTexture = key + "_sky.jpg";
     s.lightMap = key + "_lm.jpg";
-    s.music = "scene" + std::to_string(number) + ".xm";
+    s.music = "scene" + std::to_string(number) + ".ogg";
     return s;
 }
 

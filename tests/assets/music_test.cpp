@@ -1,9 +1,9 @@
-// The game's music: the four scene modules and the title MP3 play through
-// PlayMusic, last a minute or more before they loop, never clip, and are
-// music rather than one held tone or silence.
+// The game's music: the four scene loops (Ogg Vorbis) and the title (MP3)
+// last a minute or more before they loop, loop without a click, never clip,
+// are music rather than one held tone or silence, and play as the game plays
+// them: LoadSound, LoopSound, PlaySound.
 #include <sndfile.h>
 #include <sys/stat.h>
-#include <xmp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,7 @@
 namespace trelm::test {
 namespace {
 
-constexpr const char* kScenes[] = {"music/scene1.xm", "music/scene2.xm", "music/scene3.xm", "music/scene4.xm"};
+constexpr const char* kScenes[] = {"music/scene1.ogg", "music/scene2.ogg", "music/scene3.ogg", "music/scene4.ogg"};
 
 long sizeOf(const std::string& path) {
     struct stat st {};
@@ -61,33 +61,94 @@ void expectMusic(const Played& p) {
     EXPECT_GT(moving, static_cast<int>(levels.size()) / 2);
 }
 
-TEST(GameMusic, SceneModulesLastAMinuteAndPlayCleanly) {
+// Every frame of a stereo file, as float pairs, and its format.
+struct Decoded {
+    std::vector<float> frames;  // interleaved left/right
+    SF_INFO info{};
+
+    std::size_t count() const { return frames.size() / 2; }
+};
+
+Decoded decode(const std::string& path) {
+    Decoded d;
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &d.info);
+    EXPECT_NE(f, nullptr) << path << ": " << sf_strerror(nullptr);
+    if (!f) return d;
+    d.frames.resize(static_cast<std::size_t>(d.info.frames) * 2);
+    d.frames.resize(static_cast<std::size_t>(sf_readf_float(f, d.frames.data(), d.info.frames)) * 2);
+    sf_close(f);
+    return d;
+}
+
+Played folded(const Decoded& d) {
+    Played p;
+    for (std::size_t i = 0; i + 1 < d.frames.size(); i += 2) {
+        if (std::fabs(d.frames[i]) >= 0.999f || std::fabs(d.frames[i + 1]) >= 0.999f) ++p.clipped;
+        p.mono.push_back((d.frames[i] + d.frames[i + 1]) / 2);
+    }
+    return p;
+}
+
+TEST(GameMusic, SceneLoopsAreAMinuteOfStereoOggAndPlayCleanly) {
     for (const char* name : kScenes) {
         SCOPED_TRACE(name);
         const std::string path = gameDataPath(name);
-        EXPECT_GT(sizeOf(path), 0);
-        EXPECT_LT(sizeOf(path), 128 * 1024);
-        xmp_context context = xmp_create_context();
-        ASSERT_EQ(xmp_load_module(context, path.c_str()), 0);
-        xmp_module_info info{};
-        xmp_get_module_info(context, &info);
-        const int milliseconds = info.seq_data[0].duration;  // the module owns `info`: copied before release
-        EXPECT_GE(milliseconds, 60000);
-        EXPECT_LE(milliseconds, 120000);
-        ASSERT_EQ(xmp_start_player(context, 44100, 0), 0);
-        Played p;
-        std::vector<std::int16_t> buffer(4096 * 2);
-        while (xmp_play_buffer(context, buffer.data(), static_cast<int>(buffer.size() * 2), 1) == 0)
-            for (std::size_t i = 0; i < buffer.size(); i += 2) {
-                if (std::abs(buffer[i]) >= 32767 || std::abs(buffer[i + 1]) >= 32767) ++p.clipped;
-                p.mono.push_back(float(buffer[i] + buffer[i + 1]) / 65536.0f);
-            }
-        xmp_end_player(context);
-        xmp_release_module(context);
-        xmp_free_context(context);
+        // About 128 kbps: a megabyte or so a minute.
+        EXPECT_LT(sizeOf(path), 1600 * 1024);
+        const Decoded d = decode(path);
+        EXPECT_EQ(d.info.format, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+        EXPECT_EQ(d.info.channels, 2);
+        EXPECT_EQ(d.info.samplerate, 44100);
+        const Played p = folded(d);
+        EXPECT_GE(p.seconds(), 60);
+        EXPECT_LE(p.seconds(), 120);
         EXPECT_EQ(p.clipped, 0);
-        EXPECT_NEAR(p.seconds(), milliseconds / 1000.0, 1.0);
         expectMusic(p);
+    }
+}
+
+// How abrupt the step into each frame of one side is, the piece taken as a
+// loop: the step against the steps of the 64 frames around it. A click is a
+// step far larger than its neighbours'.
+std::vector<double> abruptness(const Decoded& d, std::size_t side) {
+    const std::size_t n = d.count();
+    const auto at = [&](std::size_t i) { return d.frames[2 * (i % n) + side]; };
+    std::vector<double> squares(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double step = at(i + n) - at(i + n - 1);
+        squares[i] = step * step;
+    }
+    constexpr std::size_t kAround = 32;
+    double window = 0;
+    for (std::size_t i = n - kAround; i <= n + kAround; ++i) window += squares[i % n];
+    std::vector<double> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double around = (window - squares[i]) / (2 * kAround);
+        out[i] = around > 0 ? std::sqrt(squares[i] / around) : 0;
+        window += squares[(i + kAround + 1) % n] - squares[(i + n - kAround) % n];
+    }
+    return out;
+}
+
+// The game loops each piece as a sound, so its last frame runs straight into
+// its first. The seam must be an ordinary frame of the piece: no more abrupt
+// than one frame in two hundred of the piece itself (the codec roughens it a
+// little; a cut rather than a loop is as abrupt as one in ten thousand at
+// most), with the piece sounding on both sides of it (no fade, no silence).
+TEST(GameMusic, EachSceneLoopJoinsItsEndToItsStartWithoutAClick) {
+    for (const char* name : kScenes) {
+        SCOPED_TRACE(name);
+        const Decoded d = decode(gameDataPath(name));
+        ASSERT_GT(d.count(), 44100u);
+        for (std::size_t side = 0; side < 2; ++side) {
+            const std::vector<double> a = abruptness(d, side);
+            const auto asAbrupt = std::count_if(a.begin() + 1, a.end(), [&](double v) { return v >= a[0]; });
+            EXPECT_GT(asAbrupt, static_cast<long>(d.count() / 200)) << "side " << side << ": the seam is a click";
+        }
+        const Played p = folded(d);
+        const auto tenth = static_cast<std::size_t>(p.rate / 10);
+        EXPECT_GT(p.rms(p.mono.size() - tenth, p.mono.size()), 0.01);
+        EXPECT_GT(p.rms(0, tenth), 0.01);
     }
 }
 
@@ -118,14 +179,18 @@ TEST(GameMusic, TheTitleIsAMinuteOfStereoMp3) {
 
 using GameMusicPlayed = AudioTest;
 
-TEST_F(GameMusicPlayed, EachPiecePlaysThroughPlayMusic) {
+TEST_F(GameMusicPlayed, EachPieceLoopsAsASoundAtTheMusicVolume) {
     std::vector<std::string> pieces(std::begin(kScenes), std::end(kScenes));
     pieces.push_back("music/title.mp3");
     for (const std::string& name : pieces) {
         SCOPED_TRACE(name);
         const Recording r = record([&] {
-            const std::int32_t channel = cmd_PlayMusic(rs(gameDataPath(name)));
+            const std::int32_t sound = cmd_LoadSound(rs(gameDataPath(name)));
+            ASSERT_NE(sound, 0);
+            cmd_LoopSound(sound);
+            const std::int32_t channel = cmd_PlaySound(sound);
             ASSERT_NE(channel, 0);
+            cmd_ChannelVolume(channel, 0.7f);
             sleepMs(400);
             EXPECT_EQ(cmd_ChannelPlaying(channel), 1);
         });

@@ -110,6 +110,61 @@ TEST_F(Playback, AStoppedChannelGoesSilentAndALoopedSoundKeepsPlaying) {
     EXPECT_GT(Recording::rms(r.right, late, r.frames()), 0.2);
 }
 
+// A looped sound runs from its last frame on into its first, with no gap and
+// no frame lost or added: what is heard repeats with exactly the sound's
+// length. The sound is Ogg Vorbis, as the game's music is, at the mixer's
+// rate, and changes over its length (a tone swelling and fading once) so that
+// no shorter repeat could pass for it; its ends join smoothly.
+TEST_F(Playback, ALoopedOggRepeatsWithExactlyItsLengthAndNoGap) {
+    constexpr std::size_t kFrames = 10000;  // 100 cycles of 441 Hz at 44100 Hz
+    const std::string path = file("loop.ogg");
+    {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+        std::vector<float> data(kFrames * 2);
+        for (std::size_t i = 0; i < kFrames; ++i) {
+            const double swell = 0.3 - 0.2 * std::cos(2 * M_PI * double(i) / kFrames);
+            data[2 * i] = data[2 * i + 1] = static_cast<float>(swell * std::sin(2 * M_PI * 441 * double(i) / 44100));
+        }
+        ASSERT_EQ(sf_writef_float(f, data.data(), kFrames), static_cast<sf_count_t>(kFrames));
+        sf_close(f);
+    }
+    const Recording r = record([&] {
+        const std::int32_t sound = cmd_LoadSound(rs(path));
+        ASSERT_NE(sound, 0);
+        cmd_LoopSound(sound);
+        ASSERT_NE(cmd_PlaySound(sound), 0);
+        // Until the device has written six lengths (at most 8 bytes a frame):
+        // under load it mixes late, then catches up.
+        const auto written = [&] {
+            std::error_code error;
+            const auto size = fs::file_size(dir_ / "mix.wav", error);
+            return error ? 0 : size;
+        };
+        for (int i = 0; i < 1000 && written() < 6 * kFrames * 8; ++i) sleepMs(10);
+    });
+    const std::size_t start = r.firstSound(), end = r.endOfSound();
+    ASSERT_GT(end, start + 4 * kFrames) << "the loop stopped";
+    EXPECT_LT(r.longestSilence(start, end), 0.001);
+    double drift = 0, swing = 0;
+    for (std::size_t i = start; i + kFrames < end; ++i) {
+        drift = std::max(drift, double(std::fabs(r.left[i + kFrames] - r.left[i])));
+        swing = std::max(swing, double(std::fabs(r.left[i])));
+    }
+    EXPECT_GT(swing, 0.2);
+    // The same decoded frames pass through the same gains each time round.
+    EXPECT_LT(drift, 1e-3);
+    // And nowhere a step: the largest change from frame to frame stays near a
+    // 441 Hz tone's steepest (0.5 x 2 pi / 100).
+    double step = 0;
+    for (std::size_t i = start + 1; i < end; ++i) step = std::max(step, double(std::fabs(r.left[i] - r.left[i - 1])));
+    EXPECT_LT(step, 0.05);
+}
+
 TEST_F(Playback, VolumeScalesTheAmplitude) {
     const std::string path = tone(0.2);
     double full = 0;

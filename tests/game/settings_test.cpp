@@ -16,7 +16,7 @@ const std::string kSettings =
     "GameStart=0\r\nRandomBalls=25\r\nP1Play=1\r\nP2Play=0\r\n"
     "[Player]\r\nName=Ana\r\nBallTexture=2\r\nAI2=7\r\n"
     "[Scene 1]\r\nName=Garden\r\nFriction=0.985\r\nStartPos=100,-300\r\nCirclePos=0, 150\r\nAmbientLight=10,20,30\r\n"
-    "AreaCount=2\r\nArea1=-50,200,50,100\r\nArea2=1,2,3,4\r\nCircle2=-420,0,330\r\nMusic=scene1.xm\r\nTerrainTexture=\r\n"
+    "AreaCount=2\r\nArea1=-50,200,50,100\r\nArea2=1,2,3,4\r\nCircle2=-420,0,330\r\nMusic=scene1.ogg\r\nTerrainTexture=\r\n"
     "[Scene 2]\r\nName=Beach\r\n";
 
 TEST(Settings, NumbersFlagsAndVolumesReadAsTheGameReadsThem) {

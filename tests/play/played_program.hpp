@@ -18,16 +18,20 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_paths.hpp"
 
 namespace kamiro::test {
 
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 // Forks `argv` with `display` set (when not empty) and stdout to `outFd`
-// (when not -1); stdin and stderr are left as they are.
+// (when not -1); stdin and stderr are left as they are. `environment` is set
+// last, over the defaults.
 inline pid_t spawn(const std::vector<std::string>& argv, const std::string& display, int outFd,
-                   const std::string& errFile = {}) {
+                   const std::string& errFile = {}, const Environment& environment = {}) {
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
     if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
@@ -38,6 +42,7 @@ inline pid_t spawn(const std::vector<std::string>& argv, const std::string& disp
     ::setenv("ALSOFT_DRIVERS", "null", 1);
     const char* asan = std::getenv("ASAN_OPTIONS");
     ::setenv("ASAN_OPTIONS", ((asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0").c_str(), 1);
+    for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
     if (outFd >= 0) ::dup2(outFd, 1);
     if (!errFile.empty()) {
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -103,13 +108,13 @@ struct Screen {
 class PlayedProgram {
 public:
     PlayedProgram(const std::string& display, const std::filesystem::path& data, const std::filesystem::path& errFile,
-                  const std::vector<std::string>& options = {})
+                  const std::vector<std::string>& options = {}, const Environment& environment = {})
         : display_(display) {
         int fds[2];
         if (::pipe(fds) != 0) return;
         std::vector<std::string> argv{trelm::test::binaryDir() + "/apps/kamiro", "--data", data.string(), "--report"};
         argv.insert(argv.end(), options.begin(), options.end());
-        pid_ = spawn(argv, display, fds[1], errFile.string());
+        pid_ = spawn(argv, display, fds[1], errFile.string(), environment);
         ::close(fds[1]);
         out_ = fds[0];
     }
@@ -163,10 +168,14 @@ public:
     // Moves the pointer onto the item and clicks button 1. The menus take the
     // item under the pointer before a frame reads the click, so the move gets
     // a few frames of its own; the button is held long enough for a frame to
-    // see it down (the match reads the button's state, not its clicks).
+    // see it down (the match reads the button's state, not its clicks). A
+    // synchronised move waits until the pointer leaves where it was, so it
+    // starts a pixel off the item (the match keeps the pointer in the middle
+    // of the window, where a click goes on after a pause).
     bool click(const Item& item) {
-        return xdotool("mousemove --sync --window " + window() + " " + std::to_string(item.x) + " " +
-                       std::to_string(item.y) + " sleep 0.1 mousedown 1 sleep 0.15 mouseup 1");
+        const std::string to = " --window " + window() + " " + std::to_string(item.x) + " ";
+        return xdotool("mousemove" + to + std::to_string(item.y + 1) + " mousemove --sync" + to + std::to_string(item.y) +
+                       " sleep 0.1 mousedown 1 sleep 0.15 mouseup 1");
     }
     // Keys by their X names ("Escape", "Return", "F12", "shift+z"), as the
     // keyboard makes them (the modifiers pressed too) into the focused window.
@@ -183,6 +192,11 @@ public:
         }
         return focus() && xdotool(steps);
     }
+
+    // The program's window gets the keyboard focus, or the screen's root
+    // window takes it away (as when a person clicks another program).
+    bool focus() { return xdotool("windowfocus --sync " + window()); }
+    bool unfocus() { return xdotool("search --maxdepth 0 \"\" windowfocus --sync"); }
 
     // Waits for the program to end: its exit code, or -1.
     int exitCode(int ms = 30000) {
@@ -249,8 +263,6 @@ private:
         }
         return window_;
     }
-
-    bool focus() { return xdotool("windowfocus --sync " + window()); }
 
     bool xdotool(const std::string& args) {
         if (std::getenv("PLAY_DEBUG")) std::fprintf(stderr, "xdotool %s\n", args.c_str());

@@ -1,0 +1,95 @@
+// The fixture the play tests share: a data folder of the game's own (English,
+// no order contest, the tutorial on, unless a test sets otherwise), an X
+// server, and the moves a person makes through the menus.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "demo/demo_support.hpp"
+#include "played_program.hpp"
+#include "utf8.hpp"
+
+namespace kamiro::test {
+
+// A message of the language file: section [LangN], key n, as the report prints it.
+inline std::string message(const std::filesystem::path& data, int language, int n) {
+    std::ifstream in(data / "lang.ini", std::ios::binary);
+    const std::string section = "[Lang" + std::to_string(language) + "]";
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] == '[') inside = line == section;
+        else if (inside && line.rfind(std::to_string(n) + "=", 0) == 0) return toutf8(line.substr(line.find('=') + 1));
+    }
+    return {};
+}
+
+inline constexpr int kPortuguese = 1, kEnglish = 2;
+
+class Play : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
+            GTEST_SKIP() << "Xvfb and xdotool are needed";
+        if (display_.name().empty()) GTEST_SKIP() << "no X server could start";
+    }
+
+    // English, no order contest (so nobody has to shoot before the match), the tutorial on.
+    DemoFolder folder_{{{"Width", "800"}, {"Height", "600"}, {"Language", "2"}, {"GameStart", "0"}, {"Tutorial", "1"}}};
+    PrivateDisplay display_;
+    int shots_ = 0;
+
+    std::string text(int language, int n) const { return message(folder_.data(), language, n); }
+    std::string settings() const { return readText(folder_.data() / "mirk.ini"); }
+    void set(const std::string& key, const std::string& value) const {
+        const std::string ini = std::regex_replace(settings(), std::regex("(^|\n)" + key + "=[^\r\n]*"), "$1" + key + "=" + value);
+        std::ofstream(folder_.data() / "mirk.ini", std::ios::binary) << ini;
+    }
+
+    // On `screen`, clicks the item labelled `label` (the nth such item).
+    void clickOn(PlayedProgram& game, const std::string& screen, const std::string& label, std::size_t nth = 0) {
+        ASSERT_TRUE(game.waitForScreen(screen)) << "expected " << screen << ", on " << game.screen().name << ":\n" << game.tail();
+        const Item* item = game.screen().find(label, nth);
+        ASSERT_NE(item, nullptr) << "no \"" << label << "\" on " << screen;
+        ASSERT_TRUE(game.click(*item));
+    }
+
+    // From the match: Escape to the pause screen, Escape again back to the
+    // title; both screens saved on the way.
+    void leaveTheMatch(PlayedProgram& game) {
+        ASSERT_TRUE(game.waitForScreen("match", 60000)) << game.tail();
+        shoot(game);
+        ASSERT_TRUE(game.key("Escape"));
+        ASSERT_TRUE(game.waitForScreen("pause")) << game.tail();
+        shoot(game);
+        ASSERT_TRUE(game.key("Escape"));
+        ASSERT_TRUE(game.waitForScreen("title", 60000)) << game.tail();
+    }
+
+    // F12 on the screen on show; the file appears in the shots folder.
+    void shoot(PlayedProgram& game) {
+        ASSERT_TRUE(game.key("F12"));
+        const std::filesystem::path file = folder_.data() / "shots" / ("SHOT" + std::to_string(++shots_) + ".bmp");
+        // A 24-bit picture of the whole window.
+        int width = 0, height = 0;
+        std::istringstream(game.last("graphics").substr(8)) >> width >> height;
+        const auto size = static_cast<std::uintmax_t>(width * height * 3);
+        ASSERT_TRUE(game.waitFor([&] { return std::filesystem::exists(file) && std::filesystem::file_size(file) >= size; }, 10000))
+            << file << " on " << game.screen().name;
+        if (const char* keep = std::getenv("KAMIRO_PLAY_KEEP")) {
+            std::filesystem::create_directories(keep);
+            std::filesystem::copy_file(file, std::filesystem::path(keep) / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                                                                            std::to_string(shots_) + "-" + game.screen().name + ".bmp"),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+    }
+};
+
+}  // namespace kamiro::test
