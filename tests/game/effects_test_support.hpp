@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "assets/assets_test_support.hpp"
 #include "effects/explosions.hpp"
@@ -13,6 +15,7 @@
 #include "game.hpp"
 #include "profile.hpp"
 #include "scene/scene_run.hpp"
+#include "scene_setup.hpp"
 #include "settings.hpp"
 #include "trelm/commands.hpp"
 
@@ -43,6 +46,22 @@ inline bool inGameData(const std::function<void()>& body) {
         loadscenes();
         body();
     });
+}
+
+// Players in slots 1..count, made as the game makes them, taking part, player 1 to play.
+inline void addPlayers(int count) {
+    Game& s = game();
+    s.maxplayers = count;
+    s.curplayer = 1;
+    for (int i = 1; i <= count; ++i) {
+        s.playerRecords.push_back(std::make_unique<tplayerball>());
+        tplayerball& p = *s.playerRecords.back();
+        s.players[static_cast<std::size_t>(i)] = &p;
+        setupplayer(p, i);
+        p.name = "P" + std::to_string(i);
+        p.plays = 1;
+        p.local = 1;
+    }
 }
 
 // A continuous emitter at `entity` that nothing moves: no gravity, wind or spin.

@@ -45,16 +45,7 @@ void setUpMatch(int variant) {
     trelm::CameraRange(s.camera, 0.1f, 5000);
     trelm::ScaleEntity(s.camera, 2, 2, 2);
     loadcommonmeshes();
-    s.maxplayers = 2;
-    s.curplayer = 1;
-    for (int i = 1; i <= 2; ++i) {
-        s.playerRecords.push_back(std::make_unique<tplayerball>());
-        tplayerball& p = *s.playerRecords.back();
-        s.players[static_cast<std::size_t>(i)] = &p;
-        setupplayer(p, i);
-        p.plays = 1;
-        p.local = 1;
-    }
+    test::addPlayers(2);
     initlevel();
     if (variant == 2) createcircles();
     s.config.randomballs = 5;

@@ -26,17 +26,10 @@ void setUpMatch(int variant, int targets) {
     s.config.randomballs = targets;
     s.curstage = 1;
     initlevel();
-    s.maxplayers = 2;
-    s.curplayer = 1;
+    test::addPlayers(2);
     for (int i = 1; i <= 2; ++i) {
-        s.playerRecords.push_back(std::make_unique<tplayerball>());
-        tplayerball& p = *s.playerRecords.back();
-        s.players[static_cast<std::size_t>(i)] = &p;
-        setupplayer(p, i);
-        p.name = "P" + std::to_string(i);
-        p.plays = 1;
-        p.ai = 1;
-        p.state = 3;
+        player(i).ai = 1;
+        player(i).state = 3;
     }
     player(1).state = 0;
     setupotherballs();

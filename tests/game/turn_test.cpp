@@ -21,16 +21,9 @@ void setUpField(int variant) {
     scene.circlepos = {0, 0, 150};
     scene.startpos = {0, 0, -750};
     s.friction = scene.friction;
-    s.maxplayers = 2;
-    s.curplayer = 1;
+    test::addPlayers(2);
     for (int i = 1; i <= 2; ++i) {
-        s.playerRecords.push_back(std::make_unique<tplayerball>());
-        tplayerball& p = *s.playerRecords.back();
-        s.players[static_cast<std::size_t>(i)] = &p;
-        setupplayer(p, i);
-        p.name = "P" + std::to_string(i);
-        p.plays = 1;
-        p.local = 1;
+        tplayerball& p = *s.players[static_cast<std::size_t>(i)];
         p.state = 3;
         trelm::PositionEntity(p.pivot, i == 1 ? -600.0f : 600.0f, 22, -600);
     }
