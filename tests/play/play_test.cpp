@@ -265,6 +265,52 @@ TEST_F(Play, TheResultTableLeadsToTheNextScene) {
     EXPECT_EQ(game.exitCode(), 0) << readText(folder_.root() / "stderr.txt");
 }
 
+// A click the match left unread does not choose a title item: the match is
+// left through its pause (a click resumes it, Escape ends it) with the pointer
+// resting over each title item in turn; the title stays until clicked again.
+TEST_F(Play, TheTitleTakesNoClickLeftFromTheMatch) {
+    set("Tutorial", "0");
+    PlayedProgram game(display_.name(), folder_.data(), folder_.root() / "stderr.txt");
+    ASSERT_TRUE(game.waitForScreen("title")) << readText(folder_.root() / "stderr.txt");
+    const Screen title = game.screen();
+    const std::string play = text(kEnglish, 2), options = text(kEnglish, 3);
+    for (const int resting : {2, 3, 4}) {
+        const Item* over = title.find(text(kEnglish, resting));
+        ASSERT_NE(over, nullptr) << resting;
+        SCOPED_TRACE("resting over " + over->label);
+        clickOn(game, "title", play);
+        clickOn(game, "gametype", text(kEnglish, 41));
+        clickOn(game, "players", text(kEnglish, 48));
+        clickOn(game, "level", text(kEnglish, 48));
+        ASSERT_TRUE(game.waitForScreen("order", 60000)) << game.tail();
+        ASSERT_TRUE(game.click({"", 400, 300, ""}));
+        ASSERT_TRUE(game.waitForScreen("match", 60000)) << game.tail();
+        ASSERT_TRUE(game.key("Escape"));
+        ASSERT_TRUE(game.waitForScreen("pause")) << game.tail();
+        ASSERT_TRUE(game.click(*over));
+        ASSERT_TRUE(game.waitForScreen("match")) << game.tail();
+        ASSERT_TRUE(game.key("Escape"));
+        ASSERT_TRUE(game.waitForScreen("pause")) << game.tail();
+        ASSERT_TRUE(game.key("Escape"));
+        ASSERT_TRUE(game.waitForScreen("title", 60000)) << game.tail();
+        // The next screen is the one clicked now, not the one under the pointer.
+        const std::size_t from = game.lines().size();
+        const std::string other = resting == 2 ? options : play;
+        clickOn(game, "title", other);
+        std::string next;
+        game.waitFor([&] {
+            for (std::size_t i = from; i < game.lines().size() && next.empty(); ++i)
+                if (game.lines()[i].rfind("screen ", 0) == 0 && game.lines()[i] != "screen title") next = game.lines()[i].substr(7);
+            return !next.empty();
+        });
+        ASSERT_EQ(next, other == play ? "gametype" : "options") << game.tail(30);
+        clickOn(game, next, text(kEnglish, 10));
+        ASSERT_TRUE(game.waitForScreen("title")) << game.tail();
+    }
+    clickOn(game, "title", text(kEnglish, 4));
+    EXPECT_EQ(game.exitCode(), 0) << readText(folder_.root() / "stderr.txt");
+}
+
 // A new video mode restarts the graphics in it, and the title with them.
 TEST_F(Play, AnotherVideoModeRestartsTheGraphics) {
     PlayedProgram game(display_.name(), folder_.data(), folder_.root() / "stderr.txt");

@@ -59,6 +59,11 @@ void freemenulogo() {
     l = MenuLogo{};
 }
 
+void startmenu() {
+    trelm::FlushKeys();
+    trelm::FlushMouse();
+}
+
 void menuframe() {
     if (frameHook) frameHook();
     Game& g = game();

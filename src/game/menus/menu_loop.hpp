@@ -3,6 +3,10 @@
 
 namespace kamiro {
 
+// Where every menu screen and message box starts: keys and mouse buttons hit
+// before it (the click that left a match, the last screen's) are forgotten,
+// so its first frame takes no item nobody chose on it.
+void startmenu();
 // Paces, places the items, the logo and the pointer, and shows the frame.
 void menuframe();
 // Called at the start of every menu frame (tests drive the menus with it).

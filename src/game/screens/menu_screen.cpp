@@ -26,6 +26,8 @@ void menubacksound() {
     if (game().menuback) trelm::PlaySound(game().menuback);
 }
 
+MenuScreen::MenuScreen() { startmenu(); }
+
 MenuScreen::~MenuScreen() {
     for (int id : texts_) free3dtext(id);
     for (int id : images_) free3dimage(id);

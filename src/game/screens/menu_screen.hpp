@@ -13,7 +13,7 @@ class MenuScreen {
 public:
     static constexpr int kEscape = -1;
 
-    MenuScreen() = default;
+    MenuScreen();
     ~MenuScreen();
     MenuScreen(const MenuScreen&) = delete;
     MenuScreen& operator=(const MenuScreen&) = delete;
