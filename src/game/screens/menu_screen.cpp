@@ -104,7 +104,9 @@ int MenuScreen::frame() {
         return kEscape;
     }
     clicked_ = trelm::MouseHit(1) != 0;
-    return clicked_ ? hoveredtext() : 0;
+    if (!clicked_) return 0;
+    updatepointer();
+    return hoveredtext();
 }
 
 bool MenuScreen::goesBack(int clicked, int back) {
@@ -114,10 +116,9 @@ bool MenuScreen::goesBack(int clicked, int back) {
 
 bool MenuScreen::clickedImage(int id) const {
     if (!clicked_) return false;
-    const Gui& g = gui();
-    const timage& im = image3d(id);
-    const float w = im.width * g.screenwidth, h = im.height * 2 * g.screentop;
-    return g.guimouse.x >= im.x && g.guimouse.x <= im.x + w && g.guimouse.y >= im.y && g.guimouse.y <= im.y + h;
+    const tmouse& m = gui().guimouse;
+    const MenuBox b = imagebox(image3d(id));
+    return m.x >= b.left && m.x <= b.right && m.y >= b.top && m.y <= b.bottom;
 }
 
 }  // namespace kamiro
