@@ -18,6 +18,10 @@ int clickedtext();
 // The id of the enabled text under the pointer at the last menu frame, else 0.
 int hoveredtext();
 
+// Items on the right of a screen end left of this x: the spinning logo
+// (drawn over the items) reaches no further left.
+inline constexpr float kClearOfLogo = 1.55f;
+
 // The menus' background picture (by the language's message 114) as an image
 // covering the screen; returns its id.
 int createmenubackground();

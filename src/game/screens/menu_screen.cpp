@@ -58,6 +58,13 @@ float MenuScreen::labels(float x, float y, float step, const std::vector<std::st
     return right + kGap + size;
 }
 
+float MenuScreen::columnEndingAt(float right, const std::vector<std::string>& texts, float size) {
+    float longest = 0;
+    for (const std::string& t : texts) longest = std::max(longest, textadvance(t, size));
+    // Letters start half a letter (the size) left of a text's position.
+    return right - longest + size;
+}
+
 int MenuScreen::image(float x, float y, float w, float h, const std::string& file, int flags) {
     images_.push_back(create3dimage(x, y, w, h, file, flags, 1));
     return images_.back();
