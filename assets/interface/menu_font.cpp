@@ -1,6 +1,8 @@
 // menufont.png: the menus' 16 x 16 atlas of 16-pixel cells. The menus step the
-// pen by 0.8 of a cell, so each glyph is centred in the cell's left 12.8
-// pixels and squeezed when it would be wider.
+// pen by 0.8 of a cell, the same for every letter, so the letters come from a
+// face drawn for a fixed pitch (an "i" as wide as an "m"), widened to fill the
+// step: a face of varying widths left gaps inside words. Each glyph is centred
+// in the cell's left 12.8 pixels and squeezed when it would be wider.
 #include <algorithm>
 #include <cmath>
 #include <string_view>
@@ -27,8 +29,8 @@ constexpr std::u32string_view kRows[] = {
     U" ÊêÑñ€",           U"èìòù",             U"ÈÌÒÙ",
 };
 
-// The menus' pitch is fixed, so a letter is drawn wider than the face's own
-// (up to `maxWidth`): narrow glyphs would otherwise float apart.
+// The face's pitch is narrower than the menus' step, so a letter is drawn
+// wider than the face's own (up to `maxWidth`).
 Glyph widened(const Glyph& g, double factor, int maxWidth) {
     if (g.width <= 0) return g;
     Glyph w = g;
@@ -72,7 +74,7 @@ void paintCell(Picture& atlas, int row, int column, const InkMap& fill) {
 }  // namespace
 
 void makeMenuFont(DataFolder& out) {
-    const FontFace face(TRELM_ASSET_FONT_BOLD, 14);
+    const FontFace face(TRELM_ASSET_FONT_MONO_BOLD, 14);
     Picture atlas(16 * kCell, 16 * kCell, {0.03, 0.04, 0.13, 0});
     for (int row = 0; row < static_cast<int>(std::size(kRows)); ++row)
         for (int column = 0; column < static_cast<int>(kRows[row].size()); ++column) {

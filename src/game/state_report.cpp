@@ -38,18 +38,20 @@ void reportscreen() {
     const Gui& s = gui();
     // Pixels from menu units: the inverse of the pointer's mapping in updategui.
     const float pixels = s.resx > 0 ? static_cast<float>(s.resx) / s.screenwidth : 0;
+    // KIND X Y LEFT TOP RIGHT BOTTOM NAME: where a click takes it, then where it is drawn.
+    auto item = [&](const char* kind, const MenuBox& click, const MenuBox& drawn, const std::string& name) {
+        return std::string(kind) + " " + point((click.left + click.right) / 2 * pixels, (click.top + click.bottom) / 2 * pixels) + " " +
+               point(drawn.left * pixels, drawn.top * pixels) + " " + point(drawn.right * pixels, drawn.bottom * pixels) + " " + name +
+               "\n";
+    };
     std::string lines = std::string("screen ") + shown + "\n";
-    for (const ttext& t : s.texts) {
-        if (!t.enabled) continue;
-        // Hovering compares the pointer less half its size with the text's box.
-        const float left = t.x - t.charwidth / 2 + s.guimouse.size / 2;
-        lines += "text " + point((left + t.textwidth / 2) * pixels, (t.y + t.charheight / 2) * pixels) + " " +
-                 toutf8(t.text) + "\n";
-    }
-    for (const timage& im : s.images) {
-        if (!im.visible || im.file.empty()) continue;
-        const float w = im.width * s.screenwidth, h = im.height * 2 * s.screentop;
-        lines += "image " + point((im.x + w / 2) * pixels, (im.y + h / 2) * pixels) + " " + im.file + "\n";
+    for (const ttext& t : s.texts)
+        if (t.enabled) lines += item("text", textclickbox(t), textdrawnbox(t), toutf8(t.text));
+    for (const timage& im : s.images)
+        if (im.visible && !im.file.empty()) lines += item("image", imagebox(im), imagebox(im), im.file);
+    for (const tmodel& m : s.models) {
+        const MenuBox box = modelbox(m);
+        if (!box.empty()) lines += item("model", box, box, m.name);
     }
     lines += said;
     said.clear();

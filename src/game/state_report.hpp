@@ -1,13 +1,16 @@
 // What the program shows, told on standard output for tests that drive the
 // real program from outside (kamiro --report): the screen on show with the
-// window position of every item that takes a click, the graphics mode, and
-// each match's choices. One line each, flushed:
+// window position of every item that takes a click and of the 3D models on
+// it, the graphics mode, and each match's choices. One line each, flushed:
 //
 //   graphics 800 600
 //   screen players
-//   text 412 300 Confirm        (centre in window pixels, then the text in UTF-8)
-//   image 66 437 arrow2.png     (centre, then the picture's file)
-//   said 20 160 Nice hit!       (a message a match frame shows: its left end, then the text)
+//   text 412 300 371 290 452 310 Confirm
+//       (the centre of where a click takes it, then the left, top, right and
+//       bottom of its letters, in window pixels, then the text in UTF-8)
+//   image 66 437 54 425 78 449 arrow2.png   (centre, box, the picture's file)
+//   model 700 520 640 470 760 570 logo.t3d  (centre, where it reaches as it turns)
+//   said 20 160 Nice hit!       (a message a match frame shows: where it starts, then the text)
 //   shown                       (the end of a screen's list)
 //   match variant 2 scene 3 players Ana:human:4,CPU1:computer:7
 #pragma once

@@ -142,16 +142,16 @@ TEST(MenuText, QuadsCarryTheCellsTextureCoordinates) {
 }
 
 TEST(MenuGui, ATextIsHoveredOnlyWithThePointerInsideItsBox) {
-    // "MENU" at (0.5, 0.4), 0.05 letters: the pointer's x less half its size
-    // must lie in 0.45..0.85 (pixels 76..140) and its y in 0.4..0.5 (pixels 64..80).
+    // "MENU" at (0.5, 0.4), 0.05 letters: the pointer's tip must lie in
+    // 0.45..0.85 (pixels 72..136) and its y in 0.4..0.5 (pixels 64..80).
     struct Case {
         int x, y;
         int hovered;
     };
     const Case cases[] = {
-        {100, 70, 1}, {77, 65, 1}, {139, 79, 1},  // inside, near the corners
-        {70, 70, 0},  {146, 70, 0},               // left, right
-        {100, 60, 0}, {100, 85, 0},               // above, below
+        {100, 70, 1}, {72, 64, 1}, {135, 80, 1},  // inside, at the corners
+        {71, 70, 0},  {137, 70, 0},               // left, right
+        {100, 63, 0}, {100, 81, 0},               // above, below
     };
     const bool ran = inMenus([&] {
         const int id = create3dtext(0.5f, 0.4f, 0.05f, 0.05f, "MENU", 0, 1);
@@ -171,6 +171,81 @@ TEST(MenuGui, ATextIsHoveredOnlyWithThePointerInsideItsBox) {
         show3dtext(id);
         updategui();
         EXPECT_EQ(text3d(id).hovered, 1);
+    });
+    if (!ran) GTEST_SKIP() << "no display";
+}
+
+TEST(MenuGui, ALabelsBoxEndsWhereTheNextTextOnItsRowBegins) {
+    // "Sound effects" at (0.2, 0.5) in 0.05 letters reaches 0.15 + 13 x 0.1
+    // = 1.45 by two letter widths a character; its value starts at 1.0.
+    struct Case {
+        std::string value;
+        float valueY;
+        float labelRight;  // where the label's box ends
+    };
+    const Case cases[] = {
+        {"070%", 0.5f, 0.95f},   // the value's letters start half a letter left of it
+        {"070%", 0.53f, 0.95f},  // a value lower on the row cuts it too
+        {"070%", 0.6f, 1.45f},   // a text on the next row does not
+        {"", 0.5f, 1.45f},       // nor an empty field: the label takes its clicks
+    };
+    const bool ran = inMenus([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("\"" + c.value + "\" at " + std::to_string(c.valueY));
+            const int label = create3dtext(0.2f, 0.5f, 0.05f, 0.05f, "Sound effects", 0, 1);
+            const int value = create3dtext(1.0f, c.valueY, 0.05f, 0.05f, c.value, 0, 1);
+            const MenuBox box = textclickbox(text3d(label));
+            EXPECT_NEAR(box.left, 0.15f, kTolerance);
+            EXPECT_NEAR(box.right, c.labelRight, kTolerance);
+            EXPECT_NEAR(textclickbox(text3d(value)).left, 0.95f, kTolerance) << "the value's box begins at its first letter";
+            hide3dtext(value);
+            EXPECT_NEAR(textclickbox(text3d(label)).right, 1.45f, kTolerance) << "a hidden value leaves the box whole";
+            free3dtext(value);
+            free3dtext(label);
+        }
+    });
+    if (!ran) GTEST_SKIP() << "no display";
+}
+
+TEST(MenuGui, TheDrawnBoxSpansTheDrawnLetters) {
+    struct Case {
+        std::string text;
+        float left, right;  // in letters (charwidth) from the text's x
+    };
+    const Case cases[] = {
+        {"ab", -0.5f, 1.1f},   // two steps of 0.8 from the first cell's start
+        {" >", 0.0f, 0.8f},    // a leading blank draws nothing
+        {"a ", -0.5f, 0.3f},   // nor a trailing one
+        {"  ", -0.5f, -0.5f},  // blanks alone: nothing drawn
+    };
+    const bool ran = inMenus([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("\"" + c.text + "\"");
+            const ttext& t = text3d(create3dtext(0.5f, 0.2f, 0.05f, 0.05f, c.text, 0, 1));
+            const MenuBox box = textdrawnbox(t);
+            EXPECT_NEAR(box.left, 0.5f + c.left * 0.1f, kTolerance);
+            EXPECT_NEAR(box.right, 0.5f + c.right * 0.1f, kTolerance);
+            EXPECT_NEAR(box.top, 0.2f, kTolerance);
+            EXPECT_NEAR(box.bottom, 0.3f, kTolerance);
+        }
+    });
+    if (!ran) GTEST_SKIP() << "no display";
+}
+
+TEST(MenuLoop, AClickActsOnTheTextUnderThePointerWhenItIsRead) {
+    // The pointer's move and the button can come in the same frame, after the
+    // frame took the pointer's place: the click is where the pointer is then.
+    const bool ran = inMenus([] {
+        const int first = create3dtext(0.1f, 0.1f, 0.05f, 0.05f, "ONE", 0, 1);
+        const int second = create3dtext(0.1f, 0.5f, 0.05f, 0.05f, "TWO", 0, 1);
+        moveMouse(20, 20);
+        menuframe();
+        EXPECT_EQ(hoveredtext(), first);
+        moveMouse(20, 84);
+        pushButton(true, 20, 84);
+        pushButton(false, 20, 84);
+        trelm::Flip();  // the frame's end takes the events in
+        EXPECT_EQ(clickedtext(), second);
     });
     if (!ran) GTEST_SKIP() << "no display";
 }

@@ -1,18 +1,22 @@
 // The fixture the play tests share: a data folder of the game's own (English,
 // no order contest, the tutorial on, unless a test sets otherwise), an X
-// server, and the moves a person makes through the menus.
+// server, and the moves a person makes through the menus; every screen saved
+// is checked for its layout.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "demo/demo_support.hpp"
+#include "menu_layout.hpp"
 #include "played_program.hpp"
 #include "utf8.hpp"
 
@@ -73,22 +77,56 @@ protected:
         ASSERT_TRUE(game.waitForScreen("title", 60000)) << game.tail();
     }
 
-    // F12 on the screen on show; the file appears in the shots folder.
+    // F12 on the screen on show; the file appears in the shots folder. The
+    // screen's layout is checked too.
     void shoot(PlayedProgram& game) {
+        expectLaidOut(game);
         ASSERT_TRUE(game.key("F12"));
         const std::filesystem::path file = folder_.data() / "shots" / ("SHOT" + std::to_string(++shots_) + ".bmp");
         // A 24-bit picture of the whole window.
-        int width = 0, height = 0;
-        std::istringstream(game.last("graphics").substr(8)) >> width >> height;
+        const auto [width, height] = windowSize(game);
         const auto size = static_cast<std::uintmax_t>(width * height * 3);
         ASSERT_TRUE(game.waitFor([&] { return std::filesystem::exists(file) && std::filesystem::file_size(file) >= size; }, 10000))
             << file << " on " << game.screen().name;
         if (const char* keep = std::getenv("KAMIRO_PLAY_KEEP")) {
             std::filesystem::create_directories(keep);
-            std::filesystem::copy_file(file, std::filesystem::path(keep) / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                                                                            std::to_string(shots_) + "-" + game.screen().name + ".bmp"),
-                                       std::filesystem::copy_options::overwrite_existing);
+            std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            std::replace(test.begin(), test.end(), '/', '-');
+            const std::string name = test + "-" + std::to_string(shots_) + "-" + std::to_string(width) + "x" + std::to_string(height) +
+                                     "-" + game.screen().name + ".bmp";
+            std::filesystem::copy_file(file, std::filesystem::path(keep) / name, std::filesystem::copy_options::overwrite_existing);
         }
+    }
+
+    static std::pair<int, int> windowSize(const PlayedProgram& game) {
+        int width = 0, height = 0;
+        std::istringstream(game.last("graphics").substr(8)) >> width >> height;
+        return {width, height};
+    }
+
+    // Nothing on the screen on show runs into anything else.
+    static void expectLaidOut(const PlayedProgram& game) {
+        const auto [width, height] = windowSize(game);
+        std::string faults;
+        for (const std::string& f : layoutFaults(game.screen(), width, height)) faults += "  " + f + "\n";
+        EXPECT_TRUE(faults.empty()) << game.screen().name << " at " << width << "x" << height << ":\n" << faults;
+    }
+
+    // Clicks the item a few pixels in from the left end of its letters (or picture).
+    static bool clickNearItsLeft(PlayedProgram& game, const Item& item) {
+        return game.click({"", item.left + 3, (item.top + item.bottom) / 2, ""});
+    }
+
+    // Clicks the item at its centre, or near its left end, and waits until
+    // what `look` sees of the screen changes.
+    static void clickAndSee(PlayedProgram& game, const Item item, bool nearItsLeft,
+                            const std::function<std::string(const Screen&)>& look) {
+        const std::string before = look(game.screen());
+        ASSERT_TRUE(nearItsLeft ? clickNearItsLeft(game, item) : game.click(item));
+        ASSERT_TRUE(game.waitFor([&] { return look(game.screen()) != before; }, 10000))
+            << "a click " << (nearItsLeft ? "near the left of" : "on") << " \"" << item.label << "\" on " << game.screen().name
+            << " left \"" << before << "\" as it was:\n" << game.tail(40);
+        expectLaidOut(game);
     }
 };
 

@@ -88,9 +88,10 @@ private:
 };
 
 struct Item {
-    std::string kind;  // "text" or "image"
-    int x = 0, y = 0;  // centre, window pixels
-    std::string label;  // the text, or the picture's file
+    std::string kind;  // "text", "image" or "model"
+    int x = 0, y = 0;  // the centre of where a click takes it, window pixels
+    std::string label;  // the text, or the picture's or the model's file
+    int left = 0, top = 0, right = 0, bottom = 0;  // where it is drawn
 };
 
 struct Screen {
@@ -165,16 +166,14 @@ public:
         return {};
     }
 
-    // Moves the pointer onto the item and clicks button 1. The menus take the
-    // item under the pointer before a frame reads the click, so the move gets
-    // a few frames of its own; the button is held long enough for a frame to
-    // see it down (the match reads the button's state, not its clicks). A
-    // synchronised move waits until the pointer leaves where it was, so it
-    // starts a pixel off the item (the match keeps the pointer in the middle
-    // of the window, where a click goes on after a pause).
+    // Moves the pointer onto the item and clicks button 1; the button is held
+    // long enough for a frame to see it down (the match reads the button's
+    // state, not its clicks). A synchronised move waits for the pointer to
+    // move, for ever when it is there already: it comes from the next pixel.
     bool click(const Item& item) {
-        const std::string to = " --window " + window() + " " + std::to_string(item.x) + " ";
-        return xdotool("mousemove" + to + std::to_string(item.y + 1) + " mousemove --sync" + to + std::to_string(item.y) +
+        const std::string to = std::to_string(item.x) + " " + std::to_string(item.y);
+        const std::string beside = std::to_string(item.x > 0 ? item.x - 1 : 1) + " " + std::to_string(item.y);
+        return xdotool("mousemove --window " + window() + " " + beside + " mousemove --sync --window " + window() + " " + to +
                        " sleep 0.1 mousedown 1 sleep 0.15 mouseup 1");
     }
     // Keys by their X names ("Escape", "Return", "F12", "shift+z"), as the
@@ -236,10 +235,10 @@ private:
         if (word == "screen") {
             building_ = Screen{};
             in >> building_.name;
-        } else if (word == "text" || word == "image") {
+        } else if (word == "text" || word == "image" || word == "model") {
             Item item;
             item.kind = word;
-            in >> item.x >> item.y;
+            in >> item.x >> item.y >> item.left >> item.top >> item.right >> item.bottom;
             std::getline(in >> std::ws, item.label);
             building_.items.push_back(item);
         } else if (word == "said") {

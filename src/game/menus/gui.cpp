@@ -121,6 +121,11 @@ void free3dimage(int id) {
     });
 }
 
+MenuBox imagebox(const timage& image) {
+    const Gui& s = gui();
+    return {image.x, image.y, image.x + image.width * s.screenwidth, image.y + image.height * 2 * s.screentop};
+}
+
 void loadmenufont(int flags) {
     Gui& s = gui();
     trelm::FreeTexture(s.menufont);
@@ -144,10 +149,7 @@ void updategui() {
     s.camroll = trelm::EntityRoll(g.camera, 1);
     trelm::CameraProjMode(g.camera, 2);
     g.zoffset = 0;
-    const float unit = s.resx > 0 ? s.screenwidth / static_cast<float>(s.resx) : 0;
-    tmouse& m = s.guimouse;
-    m.x = static_cast<float>(trelm::MouseX()) * unit;
-    m.y = static_cast<float>(trelm::MouseY()) * unit;
+    updatepointer();
 
     // Items are drawn in the order they are placed, without depth: blended
     // quads sorted by distance would put a frame over its own caption in a
@@ -160,17 +162,21 @@ void updategui() {
     };
     for (const timage& image : s.images)
         if (image.visible) place(image.sprite, image.x, image.y);
-    const float px = m.x - m.size / 2;
-    for (ttext& t : s.texts) {
-        if (!t.enabled) {
-            t.hovered = 0;
-            continue;
-        }
-        const float half = t.charwidth / 2;
-        t.hovered = px >= t.x - half && px <= t.x + t.textwidth - half && m.y >= t.y && m.y <= t.y + t.charheight;
-        place(t.mesh, t.x, t.y);
-    }
+    for (const ttext& t : s.texts)
+        if (t.enabled) place(t.mesh, t.x, t.y);
     screenshotkey();
+}
+
+void updatepointer() {
+    Gui& s = gui();
+    const float unit = s.resx > 0 ? s.screenwidth / static_cast<float>(s.resx) : 0;
+    tmouse& m = s.guimouse;
+    m.x = static_cast<float>(trelm::MouseX()) * unit;
+    m.y = static_cast<float>(trelm::MouseY()) * unit;
+    for (ttext& t : s.texts) {
+        const MenuBox b = textclickbox(t);
+        t.hovered = t.enabled && m.x >= b.left && m.x < b.right && m.y >= b.top && m.y <= b.bottom;
+    }
 }
 
 void freegui() {
@@ -182,6 +188,7 @@ void freegui() {
     }
     s.texts.clear();
     s.images.clear();
+    s.models.clear();
     trelm::FreeEntity(s.guimouse.sprite);
     trelm::FreeTexture(s.guimouse.texture);
     s.guimouse = tmouse{};

@@ -6,13 +6,21 @@
 // fractions of the screen's width and height.
 #pragma once
 
+#include <array>
 #include <list>
 #include <string>
+#include <vector>
 
 namespace kamiro {
 
 // Every item's entity effects: full bright, both faces drawn.
 inline constexpr int kMenuItemFx = 17;
+
+// A rectangle in menu units.
+struct MenuBox {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return right <= left || bottom <= top; }
+};
 
 struct tmouse {
     float x = 0, y = 0;  // pointer position in menu units
@@ -42,6 +50,16 @@ struct ttext {
     float lineheight = 0;
 };
 
+// A 3D model on a menu (the logo, the players' marbles), turning about its own
+// y axis: its outline as rings about that axis, (distance, height) pairs with
+// its own scale applied (the turn comes after it), children included.
+struct tmodel {
+    int entity = 0;
+    std::string name;
+    std::array<float, 3> scale{};
+    std::vector<std::array<float, 2>> rings;
+};
+
 // The toolkit's state between initgui and freegui.
 struct Gui {
     int resx = 0, resy = 0;
@@ -54,6 +72,7 @@ struct Gui {
     float camx = 0, camy = 0, camz = 0, campitch = 0, camyaw = 0, camroll = 0;
     int menufont = 0;          // the atlas "menufont.png" the screens and message boxes write with
     int msgbkg = 0, msginfo = 0;  // the non-modal message box (image id, text id)
+    std::vector<tmodel> models;
 };
 
 Gui& gui();
@@ -80,6 +99,26 @@ ttext& text3d(int id);
 // How far the text's letters reach from its first letter's start: a blank
 // advances half a letter, every other character 0.8 of one.
 float textadvance(const ttext& t);
+// The same for a text not made yet, in letters `size` wide (as create3dtext takes them).
+float textadvance(const std::string& text, float size);
+
+// Where the pointer's tip clicks a text: from its first letter's start, two
+// letter widths a character, as high as its letters; the box ends where the
+// next shown text on its row begins, so a label never takes its value's clicks
+// (an empty field leaves its label's box whole).
+MenuBox textclickbox(const ttext& t);
+// Where a text's letters are drawn: every drawn character's step of the pen
+// (the atlas keeps each letter within it). Empty for a text of blanks.
+MenuBox textdrawnbox(const ttext& t);
+MenuBox imagebox(const timage& image);
+
+// Models are told to --report with the items; the caller places, turns and
+// frees the entity, and forgets it before freeing it.
+void addmenumodel(int entity, const std::string& name);
+void forgetmenumodel(int entity);
+// Where the model reaches on the screen in any turn about its y axis, as the
+// camera's perspective draws it where it is now.
+MenuBox modelbox(const tmodel& model);
 
 // The atlas cell of a Windows-1252 character; false for characters the atlas
 // lacks (the blank included).
@@ -93,6 +132,10 @@ int menufonttexture();
 // Once per menu frame: places the items, updates the pointer and the texts'
 // hover state; F12 takes a screenshot.
 void updategui();
+// The pointer's position and the texts' hover state as the pointer is now. A
+// click is read after the frame that may have taken the pointer's move along
+// with the button: it acts on what is under the pointer then.
+void updatepointer();
 // Frees every item, the pointer and the atlas.
 void freegui();
 

@@ -50,13 +50,20 @@ void loadmenulogo() {
     if (!l.mesh) return;
     trelm::ScaleEntity(l.mesh, 0.003f, 0.003f, 0.0035f);
     if (l.texture) trelm::EntityTexture(l.mesh, l.texture);
+    addmenumodel(l.mesh, "logo.t3d");
 }
 
 void freemenulogo() {
     MenuLogo& l = logo();
+    forgetmenumodel(l.mesh);
     trelm::FreeEntity(l.mesh);
     trelm::FreeTexture(l.texture);
     l = MenuLogo{};
+}
+
+void startmenu() {
+    trelm::FlushKeys();
+    trelm::FlushMouse();
 }
 
 void menuframe() {
@@ -66,7 +73,6 @@ void menuframe() {
     trelm::WaitTimer(g.frametimer);
     frameProfile().menuFrameBegins();
     updategui();
-    reportscreen();
     MenuLogo& l = logo();
     if (l.mesh) {
         put3dsprite(l.mesh, kLogoX, kLogoY);
@@ -76,6 +82,8 @@ void menuframe() {
     }
     const tmouse& m = gui().guimouse;
     if (m.sprite) put3dsprite(m.sprite, m.x, m.y);
+    // Everything placed: the logo's place is this frame's.
+    reportscreen();
     trelm::CameraProjMode(g.camera, 1);
     trelm::UpdateWorld();
     trelm::LockBuffer(trelm::BackBuffer());
@@ -95,6 +103,10 @@ int hoveredtext() {
     return 0;
 }
 
-int clickedtext() { return trelm::MouseHit(1) ? hoveredtext() : 0; }
+int clickedtext() {
+    if (!trelm::MouseHit(1)) return 0;
+    updatepointer();
+    return hoveredtext();
+}
 
 }  // namespace kamiro

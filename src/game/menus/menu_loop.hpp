@@ -3,6 +3,10 @@
 
 namespace kamiro {
 
+// Where every menu screen and message box starts: keys and mouse buttons hit
+// before it (the click that left a match, the last screen's) are forgotten,
+// so its first frame takes no item nobody chose on it.
+void startmenu();
 // Paces, places the items, the logo and the pointer, and shows the frame.
 void menuframe();
 // Called at the start of every menu frame (tests drive the menus with it).
@@ -13,6 +17,10 @@ void setmenuframehook(MenuFrameHook hook);
 int clickedtext();
 // The id of the enabled text under the pointer at the last menu frame, else 0.
 int hoveredtext();
+
+// Items on the right of a screen end left of this x: the spinning logo
+// (drawn over the items) reaches no further left.
+inline constexpr float kClearOfLogo = 1.55f;
 
 // The menus' background picture (by the language's message 114) as an image
 // covering the screen; returns its id.

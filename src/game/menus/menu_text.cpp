@@ -67,10 +67,44 @@ void buildtextmesh(ttext& t) {
 
 }  // namespace
 
-float textadvance(const ttext& t) {
+float textadvance(const std::string& text, float size) {
     float pen = 0;
-    for (const char c : t.text) pen += penstep(static_cast<unsigned char>(c), t.charwidth);
+    for (const char c : text) pen += penstep(static_cast<unsigned char>(c), 2 * size);
     return pen;
+}
+
+float textadvance(const ttext& t) { return textadvance(t.text, t.charwidth / 2); }
+
+MenuBox textclickbox(const ttext& t) {
+    const float left = t.x - t.charwidth / 2;
+    MenuBox box{left, t.y, left + t.textwidth, t.y + t.charheight};
+    // An empty field does not cut its label's box: the label takes the clicks where the field's letters will be.
+    for (const ttext& other : gui().texts) {
+        if (&other == &t || !other.enabled || other.text.empty()) continue;
+        const float start = other.x - other.charwidth / 2;
+        const bool sameRow = other.y < box.bottom && other.y + other.charheight > box.top;
+        if (sameRow && start > box.left && start < box.right) box.right = start;
+    }
+    return box;
+}
+
+MenuBox textdrawnbox(const ttext& t) {
+    const float left = t.x - t.charwidth / 2;
+    MenuBox box{0, t.y, 0, t.y + t.charheight};
+    bool any = false;
+    float pen = 0;
+    for (const char c : t.text) {
+        const auto code = static_cast<unsigned char>(c);
+        int row = 0, column = 0;
+        if (menufontcell(code, row, column)) {
+            if (!any) box.left = left + pen;
+            any = true;
+            box.right = left + pen + penstep(code, t.charwidth);
+        }
+        pen += penstep(code, t.charwidth);
+    }
+    if (!any) box.left = box.right = left;
+    return box;
 }
 
 bool menufontcell(unsigned char code, int& row, int& column) {

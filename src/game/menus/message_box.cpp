@@ -23,6 +23,7 @@ void msgbox(const std::string& text) {
         autopilotmessage(text);
         return;
     }
+    startmenu();
     const int bar = create3dimage(0, 0.58f, 1.0f, 0.2f, "menubar.png", kBarFlags, 1);
     const int info = create3dtext(0.2f, 0.6f, kLetter, kLetter, text, menufonttexture(), 1);
     const int confirm = create3dtext(0.9f, 0.725f, kItemLetter, kItemLetter, pmsgtext(kConfirmMessage), menufonttexture(), 1);

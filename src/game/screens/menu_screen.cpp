@@ -26,6 +26,8 @@ void menubacksound() {
     if (game().menuback) trelm::PlaySound(game().menuback);
 }
 
+MenuScreen::MenuScreen() { startmenu(); }
+
 MenuScreen::~MenuScreen() {
     for (int id : texts_) free3dtext(id);
     for (int id : images_) free3dimage(id);
@@ -54,6 +56,13 @@ float MenuScreen::labels(float x, float y, float step, const std::vector<std::st
         y += step;
     }
     return right + kGap + size;
+}
+
+float MenuScreen::columnEndingAt(float right, const std::vector<std::string>& texts, float size) {
+    float longest = 0;
+    for (const std::string& t : texts) longest = std::max(longest, textadvance(t, size));
+    // Letters start half a letter (the size) left of a text's position.
+    return right - longest + size;
 }
 
 int MenuScreen::image(float x, float y, float w, float h, const std::string& file, int flags) {
@@ -102,7 +111,9 @@ int MenuScreen::frame() {
         return kEscape;
     }
     clicked_ = trelm::MouseHit(1) != 0;
-    return clicked_ ? hoveredtext() : 0;
+    if (!clicked_) return 0;
+    updatepointer();
+    return hoveredtext();
 }
 
 bool MenuScreen::goesBack(int clicked, int back) {
@@ -112,10 +123,9 @@ bool MenuScreen::goesBack(int clicked, int back) {
 
 bool MenuScreen::clickedImage(int id) const {
     if (!clicked_) return false;
-    const Gui& g = gui();
-    const timage& im = image3d(id);
-    const float w = im.width * g.screenwidth, h = im.height * 2 * g.screentop;
-    return g.guimouse.x >= im.x && g.guimouse.x <= im.x + w && g.guimouse.y >= im.y && g.guimouse.y <= im.y + h;
+    const tmouse& m = gui().guimouse;
+    const MenuBox b = imagebox(image3d(id));
+    return m.x >= b.left && m.x <= b.right && m.y >= b.top && m.y <= b.bottom;
 }
 
 }  // namespace kamiro

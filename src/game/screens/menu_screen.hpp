@@ -13,7 +13,7 @@ class MenuScreen {
 public:
     static constexpr int kEscape = -1;
 
-    MenuScreen() = default;
+    MenuScreen();
     ~MenuScreen();
     MenuScreen(const MenuScreen&) = delete;
     MenuScreen& operator=(const MenuScreen&) = delete;
@@ -24,6 +24,8 @@ public:
     // does not act on (labels) are ignored.
     int text(float x, float y, const std::string& text, float size = 0.05f);
     int image(float x, float y, float w, float h, const std::string& file, int flags = 50);
+    // The x of a column of texts (letters `size` high) whose longest ends at `right`.
+    static float columnEndingAt(float right, const std::vector<std::string>& texts, float size);
     // A form's labels, one under another from (x, y) every `step`; returns
     // where their values start: a little after the longest label. The labels'
     // ids go to `ids` when given.

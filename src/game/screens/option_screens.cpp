@@ -5,6 +5,7 @@
 #include "game.hpp"
 #include "menu_screen.hpp"
 #include "menus/gui.hpp"
+#include "menus/menu_loop.hpp"
 #include "menus/message_box.hpp"
 #include "scene_setup.hpp"
 #include "screens.hpp"
@@ -41,13 +42,14 @@ int selectlevel() {
     MenuScreen s;
     s.title(pmsgtext(35));
     const int picture = s.image(0.1f, 0.61f, 0.5f, 0.34f, preview(), 1);
-    s.text(0.2f, 0.35f, pmsgtext(36));
-    const int scene = s.text(0.7f, 0.35f, sceneName(g.curstage));
-    s.text(0.2f, 0.47f, pmsgtext(37));
-    const int variant = s.text(0.7f, 0.47f, variantName(g.gamemode));
-    // Left of the spinning logo, which is drawn over the items.
-    const int confirm = s.text(1.2f, 1.1f, pmsgtext(48));
-    const int back = s.text(1.2f, 1.25f, pmsgtext(10));
+    constexpr float kLetter = 0.05f;
+    const float x = s.labels(0.2f, 0.35f, 0.12f, {pmsgtext(36), pmsgtext(37)}, kLetter);
+    const int scene = s.text(x, 0.35f, sceneName(g.curstage), kLetter);
+    const int variant = s.text(x, 0.47f, variantName(g.gamemode), kLetter);
+    const float right = MenuScreen::columnEndingAt(kClearOfLogo, {pmsgtext(48), pmsgtext(10)}, kLetter);
+    // Below the preview, left of the logo.
+    const int confirm = s.text(right, 1.16f, pmsgtext(48), kLetter);
+    const int back = s.text(right, 1.3f, pmsgtext(10), kLetter);
     for (;;) {
         const int c = s.frame();
         if (c == scene || (c == 0 && s.clickedImage(picture))) {
@@ -76,12 +78,15 @@ void setupaudio() {
     MenuScreen s;
     s.title(pmsgtext(32));
     const float x = s.labels(0.2f, 0.5f, 0.2f, {pmsgtext(33), pmsgtext(34)}, kRowLetter);
+    // "< 070% >": a blank between the arrows and the volume; the " >" brings its own.
+    const float volumeX = x + textadvance("< ", kRowLetter);
+    const float upX = volumeX + textadvance(volumeText(10), kRowLetter);
     const int musicDown = s.text(x, 0.5f, "<", kRowLetter);
-    const int music = s.text(x + 0.15f, 0.5f, volumeText(c.musicvol), kRowLetter);
-    const int musicUp = s.text(x + 0.42f, 0.5f, " >", kRowLetter);
+    const int music = s.text(volumeX, 0.5f, volumeText(c.musicvol), kRowLetter);
+    const int musicUp = s.text(upX, 0.5f, " >", kRowLetter);
     const int soundDown = s.text(x, 0.7f, "<", kRowLetter);
-    const int sound = s.text(x + 0.15f, 0.7f, volumeText(c.soundvol), kRowLetter);
-    const int soundUp = s.text(x + 0.42f, 0.7f, " >", kRowLetter);
+    const int sound = s.text(volumeX, 0.7f, volumeText(c.soundvol), kRowLetter);
+    const int soundUp = s.text(upX, 0.7f, " >", kRowLetter);
     const int back = s.text(0.2f, 1.1f, pmsgtext(10));
     for (;;) {
         const int k = s.frame();

@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "game.hpp"
 #include "menu_screen.hpp"
 #include "menus/gui.hpp"
+#include "menus/menu_loop.hpp"
 #include "screens.hpp"
 #include "settings.hpp"
 #include "trelm/commands.hpp"
@@ -12,10 +15,12 @@ namespace kamiro {
 namespace {
 
 constexpr int kNameLength = 10;
-// Ten letters fit inside a frame's border. A text's letters start half a
-// letter's width (its size) left of its position.
-constexpr float kLetter = 0.022f, kCaption = 0.026f;
-constexpr float kInset = 0.03f;
+// A frame is 0.44 wide; its rim and rounded corners take 0.035 on each side.
+// The longest slot kind (11 letters) and a caption fit between them. A text's
+// letters start half a letter's width (its size) left of its position.
+constexpr float kLetter = 0.02f, kCaption = 0.024f;
+constexpr float kInset = 0.04f;
+constexpr float kMarbleSize = 0.07f;
 
 // A slot's settings, as references into the settings record.
 struct SlotSettings {
@@ -54,9 +59,41 @@ int nextTexture(tconfig& c, int slot, int step) {
 struct SlotItems {
     int frame = 0, down = 0, up = 0;
     int name = 0, type = 0;
-    int marble = 0;
+    int holder = 0, marble = 0;  // the marble turns inside its holder
     float x = 0;
 };
+
+// The marble of the frame at menu position (x, y), inside pivots that squeeze
+// it along the line from the screen's centre by as much as the camera's wide
+// perspective stretches it there, so it looks round. Returns the holder, the
+// pivot to place; the marble is its grandchild's child.
+int createmarble(float x, float y, int& marble) {
+    const int holder = trelm::CreatePivot();
+    const int squeeze = trelm::CreatePivot(holder);
+    const int upright = trelm::CreatePivot(squeeze);
+    marble = trelm::CreateSphere(16, upright);
+    trelm::ScaleEntity(marble, kMarbleSize, kMarbleSize, kMarbleSize);
+    trelm::EntityFX(marble, 1);
+    put3dsprite(holder, x, y);
+    // Where the marble is, seen from the camera (its scale cancels out).
+    trelm::TFormPoint(0, 0, 0, holder, game().camera);
+    const float cx = trelm::TFormedX(), cy = trelm::TFormedY(), cz = trelm::TFormedZ();
+    if (cz <= 0) return holder;
+    // A ball at angle a off the view's axis is drawn 1/cos a longer along that
+    // line; squeezed to sqrt(1 - tan^2 a) of its width it is drawn round.
+    const float off = std::hypot(cx, cy) / cz;
+    trelm::ScaleEntity(squeeze, std::sqrt(std::max(0.25f, 1 - off * off)), 1, 1);
+    // The squeeze's x axis along the line from the centre, whichever way a roll turns.
+    float roll = std::atan2(cy, cx) * 57.29578f;
+    trelm::RotateEntity(squeeze, 0, 0, roll);
+    trelm::TFormVector(1, 0, 0, squeeze, holder);
+    if (trelm::TFormedX() * cx + trelm::TFormedY() * cy < 0.99f * std::hypot(trelm::TFormedX(), trelm::TFormedY()) * std::hypot(cx, cy)) {
+        roll = -roll;
+        trelm::RotateEntity(squeeze, 0, 0, roll);
+    }
+    trelm::RotateEntity(upright, 0, 0, -roll);
+    return holder;
+}
 
 }  // namespace
 
@@ -71,25 +108,24 @@ int setupplayers(int fromlocal) {
         SlotSettings set = slotSettings(c, i);
         it.x = 0.04f + static_cast<float>(i - 1) * 0.49f;
         it.frame = s.image(it.x, 0.3f, 0.22f, 0.46f, "frame.png");
-        s.text(it.x + kInset + kCaption, 0.36f, pmsgtext(20 + i), kCaption);
+        s.text(it.x + kInset + kCaption, 0.37f, pmsgtext(20 + i), kCaption);
         it.down = s.image(it.x + 0.05f, 0.72f, 0.03f, 0.04f, "arrow1.png");
         it.up = s.image(it.x + 0.33f, 0.72f, 0.03f, 0.04f, "arrow2.png");
-        it.name = s.text(it.x + kInset + kLetter, 0.84f, set.name, kLetter);
-        it.type = s.text(it.x + kInset + kLetter, 0.92f, pmsgtext(slotType(set)), kLetter);
-        it.marble = trelm::CreateSphere(16);
-        trelm::ScaleEntity(it.marble, 0.07f, 0.07f, 0.07f);
-        trelm::EntityFX(it.marble, 1);
+        it.name = s.text(it.x + kInset + kLetter, 0.8f, set.name, kLetter);
+        it.type = s.text(it.x + kInset + kLetter, 0.865f, pmsgtext(slotType(set)), kLetter);
+        it.holder = createmarble(it.x + 0.22f, 0.6f, it.marble);
     }
     auto texture = [&](int i) {
         SlotItems& it = slots[static_cast<std::size_t>(i)];
         const int t = slotSettings(c, i).texture;
         if (t >= 1 && static_cast<std::size_t>(t) < g.balltexs.size() && g.balltexs[static_cast<std::size_t>(t)])
             trelm::EntityTexture(it.marble, g.balltexs[static_cast<std::size_t>(t)]);
+        addmenumodel(it.marble, "marble " + std::to_string(t));
     };
     for (int i = 1; i <= kMaxPlayers; ++i) texture(i);
-    // Left of the spinning logo, which is drawn over the items.
-    const int confirm = fromlocal ? s.text(1.2f, 1.15f, pmsgtext(48)) : 0;
-    const int back = s.text(fromlocal ? 1.2f : 0.2f, 1.28f, pmsgtext(10));
+    const float right = MenuScreen::columnEndingAt(kClearOfLogo, {pmsgtext(48), pmsgtext(10)}, 0.05f);
+    const int confirm = fromlocal ? s.text(right, 1.15f, pmsgtext(48)) : 0;
+    const int back = s.text(fromlocal ? right : 0.2f, 1.28f, pmsgtext(10));
     int result = -1;
     float spin = 0;
     while (result < 0) {
@@ -129,11 +165,15 @@ int setupplayers(int fromlocal) {
         spin += 2;
         for (int i = 1; i <= kMaxPlayers; ++i) {
             SlotItems& it = slots[static_cast<std::size_t>(i)];
-            put3dsprite(it.marble, it.x + 0.22f, 0.6f);
-            trelm::TurnEntity(it.marble, 0, spin, 0);
+            put3dsprite(it.holder, it.x + 0.22f, 0.6f);
+            trelm::RotateEntity(it.marble, 0, spin, 0);
         }
     }
-    for (int i = 1; i <= kMaxPlayers; ++i) trelm::FreeEntity(slots[static_cast<std::size_t>(i)].marble);
+    for (int i = 1; i <= kMaxPlayers; ++i) {
+        const SlotItems& it = slots[static_cast<std::size_t>(i)];
+        forgetmenumodel(it.marble);
+        trelm::FreeEntity(it.holder);
+    }
     saveconfig();
     return result;
 }
