@@ -57,8 +57,9 @@ inline std::vector<std::string> layoutFaults(const Screen& screen, int width, in
         if (i.kind != "image" && (i.left < 0 || i.top < 0 || i.right > width || i.bottom > height))
             faults.push_back(describe(i) + " leaves the window");
         if (i.kind == "model" && i.label.rfind("marble", 0) == 0) {
+            // Within 6 %, and the pixel either edge rounds to.
             const double w = i.right - i.left, h = i.bottom - i.top;
-            if (std::abs(w / h - 1) > 0.06) faults.push_back(describe(i) + " is not round");
+            if (std::abs(w / h - 1) > 0.06 + 2 / h) faults.push_back(describe(i) + " is not round");
         }
         for (std::size_t b = a + 1; b < items.size(); ++b) {
             const Item& j = items[b];

@@ -1,7 +1,11 @@
 // The game program driven from outside, as a person plays it: pointer moves,
 // clicks and keys on its window, checked against what it reports on show and
 // the settings file it writes. Every screen visited is also saved with F12.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -35,12 +39,27 @@ std::string message(const std::filesystem::path& data, int language, int n) {
 
 constexpr int kPortuguese = 1, kEnglish = 2;
 
+// A UDP port nobody uses now: a hosted game's session goes there (the
+// program takes it from TRELM_SESSION_PORT), clear of other tests' games.
+int freeUdpPort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    ::close(fd);
+    return bound ? ntohs(address.sin_port) : 0;
+}
+
 class Play : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
             GTEST_SKIP() << "Xvfb and xdotool are needed";
         if (display_.name().empty()) GTEST_SKIP() << "no X server could start";
+        if (const int port = freeUdpPort()) ::setenv("TRELM_SESSION_PORT", std::to_string(port).c_str(), 1);
     }
 
     // English, no order contest (so nobody has to shoot before the match), the tutorial on.
@@ -283,6 +302,21 @@ TEST_P(PlayAtSize, EveryMenuScreenInBothLanguages) {
         visit("joinmethod", 84, "join", 43);
         clickOn(game, "joinmethod", say(10));
         visit("network", 44, "host", 80);
+        // Hosting an unlisted game: its level, then the waiting room with its chat console.
+        clickOn(game, "network", say(44));
+        clickOn(game, "host", say(82));
+        ASSERT_TRUE(game.waitForItem(say(83))) << game.tail();
+        clickOn(game, "host", say(77));
+        ASSERT_TRUE(game.waitForScreen("level")) << game.tail();
+        shoot(game);
+        clickOn(game, "level", say(48));
+        ASSERT_TRUE(game.waitForScreen("lobby")) << game.tail();
+        ASSERT_TRUE(game.waitFor([&] {
+            return std::any_of(game.screen().items.begin(), game.screen().items.end(), [](const Item& i) { return i.kind == "console"; });
+        })) << game.tail();
+        shoot(game);
+        clickOn(game, "lobby", say(10));
+        clickOn(game, "host", say(10));
         clickOn(game, "network", say(10));
         clickOn(game, "gametype", say(41));
         ASSERT_TRUE(game.waitForScreen("players")) << game.tail();
