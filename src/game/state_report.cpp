@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "display/console.hpp"
 #include "game.hpp"
 #include "menus/gui.hpp"
+#include "menus/menu_loop.hpp"
 #include "utf8.hpp"
 
 namespace kamiro {
@@ -52,6 +54,12 @@ void reportscreen() {
     for (const tmodel& m : s.models) {
         const MenuBox box = modelbox(m);
         if (!box.empty()) lines += item("model", box, box, m.name);
+    }
+    const Game& g = game();
+    if (g.menuconsole && g.convisible && pixels > 0) {
+        const float at = static_cast<float>(kConsoleAt) / pixels;
+        const MenuBox box{at, at, static_cast<float>(s.resx - kConsoleAt) / pixels, static_cast<float>(kConsoleAt + consoleheight()) / pixels};
+        lines += item("console", box, box, "chat");
     }
     lines += said;
     said.clear();

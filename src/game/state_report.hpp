@@ -10,6 +10,7 @@
 //       bottom of its letters, in window pixels, then the text in UTF-8)
 //   image 66 437 54 425 78 449 arrow2.png   (centre, box, the picture's file)
 //   model 700 520 640 470 760 570 logo.t3d  (centre, where it reaches as it turns)
+//   console 400 42 1 1 799 83 chat          (the console drawn on a menu)
 //   said 20 160 Nice hit!       (a message a match frame shows: where it starts, then the text)
 //   shown                       (the end of a screen's list)
 //   match variant 2 scene 3 players Ana:human:4,CPU1:computer:7

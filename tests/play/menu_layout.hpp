@@ -23,8 +23,9 @@ inline constexpr Inner kInners[] = {{"frame.png", 0.08, 0.08}, {"menubar.png", 0
 
 inline bool drawn(const Item& i) { return i.right > i.left && i.bottom > i.top; }
 
-inline bool overlap(const Item& a, const Item& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+// Whether the two come closer than `gap` pixels (touching counts).
+inline bool near(const Item& a, const Item& b, int gap) {
+    return a.left < b.right + gap && b.left < a.right + gap && a.top < b.bottom + gap && b.top < a.bottom + gap;
 }
 
 // Whether `a` lies inside the area within `b`'s rim.
@@ -44,8 +45,10 @@ inline std::string describe(const Item& i) {
 }
 
 // Every fault of the screen's layout in a window of width x height, one a line.
+// Things not on one another keep a hundredth of the width apart.
 inline std::vector<std::string> layoutFaults(const Screen& screen, int width, int height) {
     std::vector<std::string> faults;
+    const int gap = width / 100;
     const std::vector<Item>& items = screen.items;
     for (std::size_t a = 0; a < items.size(); ++a) {
         const Item& i = items[a];
@@ -54,12 +57,13 @@ inline std::vector<std::string> layoutFaults(const Screen& screen, int width, in
         if (i.kind != "image" && (i.left < 0 || i.top < 0 || i.right > width || i.bottom > height))
             faults.push_back(describe(i) + " leaves the window");
         if (i.kind == "model" && i.label.rfind("marble", 0) == 0) {
+            // Within 6 %, and the pixel either edge rounds to.
             const double w = i.right - i.left, h = i.bottom - i.top;
-            if (std::abs(w / h - 1) > 0.06) faults.push_back(describe(i) + " is not round");
+            if (std::abs(w / h - 1) > 0.06 + 2 / h) faults.push_back(describe(i) + " is not round");
         }
         for (std::size_t b = a + 1; b < items.size(); ++b) {
             const Item& j = items[b];
-            if (!drawn(j) || !overlap(i, j) || within(i, j) || within(j, i)) continue;
+            if (!drawn(j) || !near(i, j, gap) || within(i, j) || within(j, i)) continue;
             faults.push_back(describe(i) + " runs into " + describe(j));
         }
     }

@@ -4,7 +4,11 @@
 // is checked for its layout.
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -37,12 +41,27 @@ inline std::string message(const std::filesystem::path& data, int language, int 
 
 inline constexpr int kPortuguese = 1, kEnglish = 2;
 
+// A UDP port nobody uses now: a hosted game's session goes there (the
+// program takes it from TRELM_SESSION_PORT), clear of other tests' games.
+inline int freeUdpPort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    ::close(fd);
+    return bound ? ntohs(address.sin_port) : 0;
+}
+
 class Play : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
             GTEST_SKIP() << "Xvfb and xdotool are needed";
         if (display_.name().empty()) GTEST_SKIP() << "no X server could start";
+        if (const int port = freeUdpPort()) ::setenv("TRELM_SESSION_PORT", std::to_string(port).c_str(), 1);
     }
 
     // English, no order contest (so nobody has to shoot before the match), the tutorial on.

@@ -173,6 +173,21 @@ TEST_P(PlayAtSize, EveryMenuScreenInBothLanguages) {
         visit("joinmethod", 84, "join", 43);
         clickOn(game, "joinmethod", say(10));
         visit("network", 44, "host", 80);
+        // Hosting an unlisted game: its level, then the waiting room with its chat console.
+        clickOn(game, "network", say(44));
+        clickOn(game, "host", say(82));
+        ASSERT_TRUE(game.waitForItem(say(83))) << game.tail();
+        clickOn(game, "host", say(77));
+        ASSERT_TRUE(game.waitForScreen("level")) << game.tail();
+        shoot(game);
+        clickOn(game, "level", say(48));
+        ASSERT_TRUE(game.waitForScreen("lobby")) << game.tail();
+        ASSERT_TRUE(game.waitFor([&] {
+            return std::any_of(game.screen().items.begin(), game.screen().items.end(), [](const Item& i) { return i.kind == "console"; });
+        })) << game.tail();
+        shoot(game);
+        clickOn(game, "lobby", say(10));
+        clickOn(game, "host", say(10));
         clickOn(game, "network", say(10));
         clickOn(game, "gametype", say(41));
         ASSERT_TRUE(game.waitForScreen("players")) << game.tail();

@@ -88,7 +88,7 @@ private:
 };
 
 struct Item {
-    std::string kind;  // "text", "image" or "model"
+    std::string kind;  // "text", "image", "model" or "console"
     int x = 0, y = 0;  // the centre of where a click takes it, window pixels
     std::string label;  // the text, or the picture's or the model's file
     int left = 0, top = 0, right = 0, bottom = 0;  // where it is drawn
@@ -235,7 +235,7 @@ private:
         if (word == "screen") {
             building_ = Screen{};
             in >> building_.name;
-        } else if (word == "text" || word == "image" || word == "model") {
+        } else if (word == "text" || word == "image" || word == "model" || word == "console") {
             Item item;
             item.kind = word;
             in >> item.x >> item.y >> item.left >> item.top >> item.right >> item.bottom;

@@ -93,10 +93,15 @@ void consolescrolldown() {
     if (g.constart < Game::conmaxlinhas) ++g.constart;
 }
 
+int consoleheight() {
+    const Game& g = game();
+    return g.connumlinhas * g.confontheight + px(2 * g.conscale);
+}
+
 void consoledraw(int x, int y, int right) {
     Game& g = game();
     if (!g.convisible) return;
-    const int height = g.connumlinhas * g.confontheight + px(2 * g.conscale);
+    const int height = consoleheight();
     trelm::Color(0, 0, 0);
     for (int line = y; line < y + height; line += 2) trelm::Line(x, line, right, line);
     trelm::Color(255, 255, 255);

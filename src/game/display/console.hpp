@@ -15,6 +15,8 @@ void consoleaddmsg(const std::string& text);
 void consolescrollup();
 void consolescrolldown();
 void consoledraw(int x, int y, int right);
+// The drawn console's height in pixels (its band and frame).
+int consoleheight();
 // Scrolling, and in network games the chat line and the console's toggle.
 void consoleinput();
 // Sends a typed line (Enter); the network play installs it.

@@ -119,6 +119,12 @@ void forgetmenumodel(int entity);
 // Where the model reaches on the screen in any turn about its y axis, as the
 // camera's perspective draws it where it is now.
 MenuBox modelbox(const tmodel& model);
+// A marble (a sphere `size` in radius) for menu position (x, y), inside pivots
+// that squeeze it along the line from the screen's centre by as much as the
+// camera's wide perspective stretches it there, so that it looks round.
+// Returns its holder, the pivot to place there (put3dsprite) every frame and
+// to free; the marble, a grandchild of it, turns about its own y axis.
+int createmenumarble(float x, float y, int segments, float size, int& marble);
 
 // The atlas cell of a Windows-1252 character; false for characters the atlas
 // lacks (the blank included).

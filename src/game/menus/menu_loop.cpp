@@ -90,7 +90,7 @@ void menuframe() {
     trelm::UnlockBuffer(trelm::BackBuffer());
     trelm::RenderWorld();
     if (g.menuconsole) {
-        consoledraw(1, 1, trelm::GraphicsWidth() - 1);
+        consoledraw(kConsoleAt, kConsoleAt, trelm::GraphicsWidth() - kConsoleAt);
         consoleinput();
     }
     trelm::Flip();

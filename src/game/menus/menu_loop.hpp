@@ -18,6 +18,11 @@ int clickedtext();
 // The id of the enabled text under the pointer at the last menu frame, else 0.
 int hoveredtext();
 
+// Where a menu frame draws the console when the screen shows it (the waiting
+// room's chat), in window pixels: from (kConsoleAt, kConsoleAt) to the
+// window's width less kConsoleAt.
+inline constexpr int kConsoleAt = 1;
+
 // Items on the right of a screen end left of this x: the spinning logo
 // (drawn over the items) reaches no further left.
 inline constexpr float kClearOfLogo = 1.55f;

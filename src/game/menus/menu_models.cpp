@@ -1,5 +1,6 @@
-// The 3D models on the menus and where they reach on the screen, for what
-// --report tells (tests check that no text runs into them).
+// The 3D models on the menus: where they reach on the screen, for what
+// --report tells (tests check that no text runs into them), and marbles that
+// look round wherever they are.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,8 +14,8 @@ namespace kamiro {
 
 namespace {
 
-// The outline keeps this many slices of the model's height.
-constexpr int kSlices = 16;
+// A large model's outline keeps this many slices of its height.
+constexpr int kSlices = 32;
 
 struct Point {
     float distance, height;
@@ -43,30 +44,38 @@ void collect(int entity, int root, const std::array<float, 3>& scale, std::vecto
     for (int c = 1; c <= trelm::CountChildren(entity); ++c) collect(trelm::GetChild(entity, c), root, scale, points);
 }
 
-// Slices of the height, each a ring at its bottom and top as wide as its widest point.
+// The rings the vertices turn on. A model with few of them (a sphere's
+// latitudes) keeps them all; a larger one keeps the widest in each slice of
+// its height, and its lowest and highest.
 std::vector<std::array<float, 2>> outline(int entity, const std::array<float, 3>& scale) {
     std::vector<Point> points;
     collect(entity, entity, scale, points);
-    if (points.empty()) return {};
-    float low = points.front().height, high = low;
-    for (const Point& p : points) {
-        low = std::min(low, p.height);
-        high = std::max(high, p.height);
-    }
-    const float slice = std::max((high - low) / kSlices, std::numeric_limits<float>::min());
-    std::array<float, kSlices> widest{};
-    widest.fill(-1);
-    for (const Point& p : points) {
-        const int at = std::min(kSlices - 1, static_cast<int>((p.height - low) / slice));
-        widest[static_cast<std::size_t>(at)] = std::max(widest[static_cast<std::size_t>(at)], p.distance);
-    }
+    std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) {
+        return a.height != b.height ? a.height < b.height : a.distance > b.distance;
+    });
+    // The same ring many times over (a vertex per segment) counts once.
+    points.erase(std::unique(points.begin(), points.end(),
+                             [](const Point& a, const Point& b) {
+                                 return std::abs(a.height - b.height) <= 1e-6f * (1 + std::abs(a.height)) &&
+                                        std::abs(a.distance - b.distance) <= 1e-6f * (1 + a.distance);
+                             }),
+                 points.end());
     std::vector<std::array<float, 2>> rings;
-    for (int i = 0; i < kSlices; ++i) {
-        const float w = widest[static_cast<std::size_t>(i)];
-        if (w < 0) continue;
-        rings.push_back({w, low + static_cast<float>(i) * slice});
-        rings.push_back({w, std::min(high, low + static_cast<float>(i + 1) * slice)});
+    if (points.size() <= 4 * kSlices) {
+        for (const Point& p : points) rings.push_back({p.distance, p.height});
+        return rings;
     }
+    const float low = points.front().height, high = points.back().height;
+    const float slice = std::max((high - low) / kSlices, std::numeric_limits<float>::min());
+    std::array<const Point*, kSlices> widest{};
+    for (const Point& p : points) {
+        const auto at = static_cast<std::size_t>(std::min(kSlices - 1, static_cast<int>((p.height - low) / slice)));
+        if (!widest[at] || p.distance > widest[at]->distance) widest[at] = &p;
+    }
+    rings.push_back({points.front().distance, low});
+    for (const Point* p : widest)
+        if (p) rings.push_back({p->distance, p->height});
+    rings.push_back({points.back().distance, high});
     return rings;
 }
 
@@ -134,6 +143,33 @@ MenuBox modelbox(const tmodel& model) {
         any = true;
     }
     return any ? box : MenuBox{};
+}
+
+int createmenumarble(float x, float y, int segments, float size, int& marble) {
+    const int holder = trelm::CreatePivot();
+    const int squeeze = trelm::CreatePivot(holder);
+    const int upright = trelm::CreatePivot(squeeze);
+    marble = trelm::CreateSphere(segments, upright);
+    trelm::ScaleEntity(marble, size, size, size);
+    put3dsprite(holder, x, y);
+    // Where the marble is, seen from the camera (its scale cancels out).
+    trelm::TFormPoint(0, 0, 0, holder, game().camera);
+    const float cx = trelm::TFormedX(), cy = trelm::TFormedY(), cz = trelm::TFormedZ();
+    if (cz <= 0) return holder;
+    // A ball at angle a off the view's axis is drawn 1/cos a longer along that
+    // line; squeezed to sqrt(1 - tan^2 a) of its width it is drawn round.
+    const float off = std::hypot(cx, cy) / cz;
+    trelm::ScaleEntity(squeeze, std::sqrt(std::max(0.25f, 1 - off * off)), 1, 1);
+    // The squeeze's x axis along the line from the centre, whichever way a roll turns.
+    float roll = std::atan2(cy, cx) * 57.29578f;
+    trelm::RotateEntity(squeeze, 0, 0, roll);
+    trelm::TFormVector(1, 0, 0, squeeze, holder);
+    if (trelm::TFormedX() * cx + trelm::TFormedY() * cy < 0.99f * std::hypot(trelm::TFormedX(), trelm::TFormedY()) * std::hypot(cx, cy)) {
+        roll = -roll;
+        trelm::RotateEntity(squeeze, 0, 0, roll);
+    }
+    trelm::RotateEntity(upright, 0, 0, -roll);
+    return holder;
 }
 
 }  // namespace kamiro

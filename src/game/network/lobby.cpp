@@ -22,6 +22,8 @@ namespace {
 
 constexpr std::array<float, kMaxPlayers> kRowHeights = {0.6f, 0.73f, 0.86f, 0.99f};
 constexpr float kMarbleX = 0.35f, kNameX = 0.5f, kLetter = 0.045f;
+// The console's four lines take 66/640 of the window's width from the top: 0.21 menu units.
+constexpr float kTitleY = 0.25f;
 
 Game& g() { return game(); }
 tplayerball& net(int i) { return *g().netplayers[static_cast<std::size_t>(i)]; }
@@ -40,21 +42,25 @@ std::string settingsText() {
 class WaitingRoom {
 public:
     WaitingRoom() {
-        screen_.title(pmsgtext(55));
+        // Below the console, which the waiting room shows over the top of the screen.
+        screen_.title(pmsgtext(55), kTitleY);
         for (int i = 1; i <= kMaxPlayers; ++i) {
             Row& r = rows_[static_cast<std::size_t>(i - 1)];
-            r.marble = trelm::CreateSphere(20);
-            trelm::ScaleEntity(r.marble, 0.05f, 0.05f, 0.05f);
+            r.holder = createmenumarble(kMarbleX, marbleY(i), 20, 0.05f, r.marble);
             trelm::EntityShininess(r.marble, 1);
             trelm::EntityFX(r.marble, 1);
             r.name = screen_.text(kNameX, kRowHeights[static_cast<std::size_t>(i - 1)], net(i).name, kLetter);
         }
-        start_ = screen_.text(1.2f, 1.15f, pmsgtext(54));
-        back_ = screen_.text(1.2f, 1.28f, pmsgtext(10));
+        const float x = MenuScreen::columnEndingAt(kClearOfLogo, {pmsgtext(54), pmsgtext(10)}, 0.05f);
+        start_ = screen_.text(x, 1.15f, pmsgtext(54));
+        back_ = screen_.text(x, 1.28f, pmsgtext(10));
         relabel();
     }
     ~WaitingRoom() {
-        for (const Row& r : rows_) trelm::FreeEntity(r.marble);
+        for (const Row& r : rows_) {
+            forgetmenumodel(r.marble);
+            trelm::FreeEntity(r.holder);
+        }
     }
     WaitingRoom(const WaitingRoom&) = delete;
     WaitingRoom& operator=(const WaitingRoom&) = delete;
@@ -70,9 +76,11 @@ public:
                 trelm::ShowEntity(r.marble);
                 if (const int tex = ballTexture(net(i).texture)) trelm::EntityTexture(r.marble, tex, 0, 0);
                 if (g().t1) trelm::EntityTexture(r.marble, g().t1, 0, 1);
+                addmenumodel(r.marble, "marble " + std::to_string(net(i).texture));
             } else {
                 hide3dtext(r.name);
                 trelm::HideEntity(r.marble);
+                forgetmenumodel(r.marble);
             }
         }
         if (g().gametype == 1 && count >= 2) show3dtext(start_);
@@ -85,8 +93,8 @@ public:
         for (int i = 1; i <= kMaxPlayers; ++i) {
             Row& r = rows_[static_cast<std::size_t>(i - 1)];
             r.spin += static_cast<float>(trelm::Rand(1, 2));
-            put3dsprite(r.marble, kMarbleX, kRowHeights[static_cast<std::size_t>(i - 1)] + 0.03f);
-            trelm::TurnEntity(r.marble, 0, r.spin, 0);
+            put3dsprite(r.holder, kMarbleX, marbleY(i));
+            trelm::RotateEntity(r.marble, 0, r.spin, 0);
         }
         return clicked;
     }
@@ -97,8 +105,10 @@ public:
     int count = 1;
 
 private:
+    static float marbleY(int row) { return kRowHeights[static_cast<std::size_t>(row - 1)] + 0.03f; }
+
     struct Row {
-        int marble = 0;
+        int holder = 0, marble = 0;  // the marble turns inside its holder
         int name = 0;
         float spin = 0;
     };

@@ -33,9 +33,9 @@ MenuScreen::~MenuScreen() {
     for (int id : images_) free3dimage(id);
 }
 
-void MenuScreen::title(const std::string& text) {
-    image(0, 0.1f, 1.3f, 0.13f, "menubar.png");
-    this->text(0.15f, 0.13f, text, 0.06f);
+void MenuScreen::title(const std::string& text, float y) {
+    image(0, y, 1.3f, 0.13f, "menubar.png");
+    this->text(0.15f, y + 0.03f, text, 0.06f);
 }
 
 int MenuScreen::text(float x, float y, const std::string& text, float size) {

@@ -18,8 +18,8 @@ public:
     MenuScreen(const MenuScreen&) = delete;
     MenuScreen& operator=(const MenuScreen&) = delete;
 
-    // A title over a bar near the top of the screen.
-    void title(const std::string& text);
+    // A title over a bar near the top of the screen (at `y`).
+    void title(const std::string& text, float y = 0.1f);
     // A text (letters `size` high); returns its id. Clicks on texts a screen
     // does not act on (labels) are ignored.
     int text(float x, float y, const std::string& text, float size = 0.05f);

@@ -1,6 +1,4 @@
-#include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "game.hpp"
 #include "menu_screen.hpp"
@@ -21,6 +19,7 @@ constexpr int kNameLength = 10;
 constexpr float kLetter = 0.02f, kCaption = 0.024f;
 constexpr float kInset = 0.04f;
 constexpr float kMarbleSize = 0.07f;
+constexpr int kMarbleSegments = 16;
 
 // A slot's settings, as references into the settings record.
 struct SlotSettings {
@@ -63,38 +62,6 @@ struct SlotItems {
     float x = 0;
 };
 
-// The marble of the frame at menu position (x, y), inside pivots that squeeze
-// it along the line from the screen's centre by as much as the camera's wide
-// perspective stretches it there, so it looks round. Returns the holder, the
-// pivot to place; the marble is its grandchild's child.
-int createmarble(float x, float y, int& marble) {
-    const int holder = trelm::CreatePivot();
-    const int squeeze = trelm::CreatePivot(holder);
-    const int upright = trelm::CreatePivot(squeeze);
-    marble = trelm::CreateSphere(16, upright);
-    trelm::ScaleEntity(marble, kMarbleSize, kMarbleSize, kMarbleSize);
-    trelm::EntityFX(marble, 1);
-    put3dsprite(holder, x, y);
-    // Where the marble is, seen from the camera (its scale cancels out).
-    trelm::TFormPoint(0, 0, 0, holder, game().camera);
-    const float cx = trelm::TFormedX(), cy = trelm::TFormedY(), cz = trelm::TFormedZ();
-    if (cz <= 0) return holder;
-    // A ball at angle a off the view's axis is drawn 1/cos a longer along that
-    // line; squeezed to sqrt(1 - tan^2 a) of its width it is drawn round.
-    const float off = std::hypot(cx, cy) / cz;
-    trelm::ScaleEntity(squeeze, std::sqrt(std::max(0.25f, 1 - off * off)), 1, 1);
-    // The squeeze's x axis along the line from the centre, whichever way a roll turns.
-    float roll = std::atan2(cy, cx) * 57.29578f;
-    trelm::RotateEntity(squeeze, 0, 0, roll);
-    trelm::TFormVector(1, 0, 0, squeeze, holder);
-    if (trelm::TFormedX() * cx + trelm::TFormedY() * cy < 0.99f * std::hypot(trelm::TFormedX(), trelm::TFormedY()) * std::hypot(cx, cy)) {
-        roll = -roll;
-        trelm::RotateEntity(squeeze, 0, 0, roll);
-    }
-    trelm::RotateEntity(upright, 0, 0, -roll);
-    return holder;
-}
-
 }  // namespace
 
 int setupplayers(int fromlocal) {
@@ -113,7 +80,8 @@ int setupplayers(int fromlocal) {
         it.up = s.image(it.x + 0.33f, 0.72f, 0.03f, 0.04f, "arrow2.png");
         it.name = s.text(it.x + kInset + kLetter, 0.8f, set.name, kLetter);
         it.type = s.text(it.x + kInset + kLetter, 0.865f, pmsgtext(slotType(set)), kLetter);
-        it.holder = createmarble(it.x + 0.22f, 0.6f, it.marble);
+        it.holder = createmenumarble(it.x + 0.22f, 0.6f, kMarbleSegments, kMarbleSize, it.marble);
+        trelm::EntityFX(it.marble, 1);
     }
     auto texture = [&](int i) {
         SlotItems& it = slots[static_cast<std::size_t>(i)];
