@@ -417,10 +417,8 @@ void searchRingShot(tplayerball& p) {
 void turnTowardsGoal(tplayerball& p) {
     Game& s = g();
     if (s.tpivot) EntityColor(s.tpivot, Rnd(255), Rnd(255), Rnd(255));
-    float difference = s.yaw - EntityYaw(p.aim, 1);
-    while (difference > 180) difference -= 360;
-    while (difference < -180) difference += 360;
-    if (std::fabs(difference) <= 0.2f) {
+    const float difference = yawdifference(s.yaw, EntityYaw(p.aim, 1));
+    if (std::fabs(difference) <= kAimSettled) {
         p.hastarget = 0;
         p.state = 1;
         const float toTarget = finddistance(EntityX(p.pivot), EntityZ(p.pivot), EntityX(s.tpivot), EntityZ(s.tpivot));
@@ -436,7 +434,7 @@ void turnTowardsGoal(tplayerball& p) {
         s.tpivot_created = 0;
         return;
     }
-    const float step = difference / 20 != 0 ? difference / 20 : 0.1f;
+    const float step = aimturnstep(difference);
     TurnEntity(p.mesh, 0, step, 0);
     TurnEntity(p.aim, 0, step, 0);
 }
@@ -541,6 +539,15 @@ int intheway2(const tplayerball& p, const tcircle& c) {
     const float ballToRing = finddistance(c.x, c.z, s.circlepos.x, s.circlepos.z);
     return toBall < toRing && toRing > ballToRing ? 1 : 0;
 }
+
+float yawdifference(float goal, float yaw) {
+    float difference = goal - yaw;
+    while (difference > 180) difference -= 360;
+    while (difference < -180) difference += 360;
+    return difference;
+}
+
+float aimturnstep(float difference) { return difference / 20 != 0 ? difference / 20 : 0.1f; }
 
 void powerWindow(float pivotdist, int& minFrame, int& maxFrame) {
     struct Step {

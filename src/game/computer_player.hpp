@@ -17,6 +17,11 @@ int sphere_line_intersection(float x1, float y1, float z1, float x2, float y2, f
 int getnearballs(const tcircle& c);
 int intheway(const tplayerball& p, const tcircle& c);
 int intheway2(const tplayerball& p, const tcircle& c);
+// How a computer player turns its aim towards a goal: the difference folded
+// into -180..180, the step a frame (a twentieth of it), and where it stops.
+float yawdifference(float goal, float yaw);
+float aimturnstep(float difference);
+inline constexpr float kAimSettled = 0.2f;
 // The power-bar window [min, max] for a distance (outside the contest).
 void powerWindow(float pivotdist, int& minFrame, int& maxFrame);
 

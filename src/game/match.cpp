@@ -103,12 +103,6 @@ void resetPlayers(int upTo) {
     ShowEntity(current().aim);
 }
 
-
-
-
-
-
-
 // What keeps running under a fade out.
 void fadeStep() {
     Game& s = g();

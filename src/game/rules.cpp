@@ -432,7 +432,7 @@ void ringcheck(tplayerball& p) {
     const int ring = ringOf(p.nextring);
     if (!ring) return;
     const tvector& c = currentScene().circles[static_cast<std::size_t>(ring)];
-    if (finddistance(EntityX(p.pivot), EntityZ(p.pivot), c.x, c.z) >= 160) return;
+    if (finddistance(EntityX(p.pivot), EntityZ(p.pivot), c.x, c.z) >= kRingReach) return;
     p.nextring += 1;
     p.score += 1;
     const bool becamePapao = p.nextring > 5 && p.papao == 0;

@@ -14,6 +14,8 @@ void rotateball(tplayerball& p);
 void placearrow(const tplayerball& p);
 void placeshadow(const tplayerball& p);
 void drawselector(tplayerball& p);
+// Variant 2: a ring is reached within this distance of its centre.
+inline constexpr float kRingReach = 160;
 // Variant 2: a player at rest near its next ring reaches it.
 void ringcheck(tplayerball& p);
 void playsoundcolscene(float strength);

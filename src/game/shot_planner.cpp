@@ -5,8 +5,10 @@
 #include <iterator>
 #include <vector>
 
+#include "computer_player.hpp"
 #include "game.hpp"
 #include "numbers.hpp"
+#include "rules.hpp"
 #include "scene_setup.hpp"
 #include "shot_trial.hpp"
 #include "trelm/commands.hpp"
@@ -34,25 +36,17 @@ constexpr std::size_t kPushes = std::size(kRingTurns) + std::size(kHeadOnTurns);
 constexpr int kSureSpread = 2;
 // Variant 2 tries every this many frames, then around the best.
 constexpr int kRingFrameStep = 4;
-// A ring is reached within this distance of its centre.
-constexpr float kRingReach = 160;
 
 Game& g() { return game(); }
-
-float wrapped(float angle) {
-    while (angle > 180) angle -= 360;
-    while (angle < -180) angle += 360;
-    return angle;
-}
 
 // Where the aim comes to rest turning from its yaw now to `goal`: the computer
 // turns a twentieth of the way each frame and stops within 0.2 degrees.
 float restingYaw(const tplayerball& p, float goal) {
     float yaw = EntityYaw(p.aim, 1);
     for (int guard = 0; guard < 2000; ++guard) {
-        const float difference = wrapped(goal - yaw);
-        if (std::fabs(difference) <= 0.2f) break;
-        yaw = wrapped(yaw + (difference / 20 != 0 ? difference / 20 : 0.1f));
+        const float difference = yawdifference(goal, yaw);
+        if (std::fabs(difference) <= kAimSettled) break;
+        yaw = yawdifference(yaw + aimturnstep(difference), 0);
     }
     return yaw;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "computer_player.hpp"
 #include "effects_test_support.hpp"
 #include "numbers.hpp"
 #include "rules.hpp"
@@ -59,11 +60,9 @@ void tearDownMatch() {
 // The aim turns to `goal` as a computer player turns it, a twentieth of the way a frame.
 void turnAim(tplayerball& p, float goal) {
     for (int guard = 0; guard < 2000; ++guard) {
-        float difference = goal - trelm::EntityYaw(p.aim, 1);
-        while (difference > 180) difference -= 360;
-        while (difference < -180) difference += 360;
-        if (std::fabs(difference) <= 0.2f) return;
-        const float step = difference / 20 != 0 ? difference / 20 : 0.1f;
+        const float difference = yawdifference(goal, trelm::EntityYaw(p.aim, 1));
+        if (std::fabs(difference) <= kAimSettled) return;
+        const float step = aimturnstep(difference);
         trelm::TurnEntity(p.aim, 0, step, 0);
         trelm::TurnEntity(p.mesh, 0, step, 0);
     }
