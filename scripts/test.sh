@@ -48,12 +48,10 @@ bash scripts/package_test.sh build
 stage "sanitizer build and tests"
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DTRELM_SANITIZE=ON -DTRELM_BENCH=OFF
 cmake --build build-asan -j "$jobs"
-# A test that fails is run once more: LeakSanitizer's stop-the-world at exit
-# now and then crashes in its own tracer under load ("Tracer caught signal
-# 11", "LeakSanitizer has encountered a fatal error") after the test passed.
-# A real failure fails twice.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  xvfb-run -a ctest --test-dir build-asan -j "$jobs" --timeout 600 -LE demo-sweep --repeat until-pass:2
+# intercept_tls_get_addr=0 also for the programs the tests start: see tests/test_main.cpp.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  xvfb-run -a ctest --test-dir build-asan -j "$jobs" --timeout 600 -LE demo-sweep
 
 stage "fuzzing (${fuzz_seconds}s per target)"
 CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELM_FUZZ=ON \
