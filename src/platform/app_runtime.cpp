@@ -179,7 +179,9 @@ void AppRuntime::handleEvent(const SDL_Event& event) {
             if (painter_) painter_->paint();
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            if (autoSuspend_) suspend();
+            // A window the program hid lost its focus to that: it could never
+            // get it back to resume.
+            if (autoSuspend_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN)) suspend();
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             if (autoSuspend_) resume();

@@ -96,7 +96,7 @@ TEST(Display, FullScreenHasTwoBuffersThatFlipExchanges) {
     const auto errors = run([&windowed] {
         if (!haveWindow()) return;
         windowed = true;
-        Graphics(64, 48, 16, 1);
+        Graphics(640, 480, 16, 1);
         EXPECT_EQ(GraphicsDepth(), 16);
         Color(255, 255, 255);
         EXPECT_EQ(ColorRed(), 248);

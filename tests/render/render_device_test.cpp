@@ -192,7 +192,7 @@ TEST(RenderResidency, FullScreenFlipTakesTheFrameToTheFrontBuffer) {
     const auto errors = test::runGraphics([&] {
         if (!test::haveWindow()) return;
         windowed = true;
-        Graphics3D(64, 48, 16, 1);
+        Graphics3D(640, 480, 16, 1);
         GraphicsDisplay& d = *graphicsState().display;
         RenderDevice& dev = *d.device();
         DeviceMesh* m = d.createMesh(4, 2);
@@ -203,7 +203,7 @@ TEST(RenderResidency, FullScreenFlipTakesTheFrameToTheFrontBuffer) {
         dev.endScene();
         Flip(0);
         // 16 bits: red keeps its top five bits.
-        EXPECT_EQ(static_cast<std::uint32_t>(ReadPixel(32, 24, FrontBuffer())), 0xFFF80000u);
+        EXPECT_EQ(static_cast<std::uint32_t>(ReadPixel(320, 240, FrontBuffer())), 0xFFF80000u);
         // The back buffer now holds the old front; a 3D draw starts from it.
         Color(0, 0, 255);
         Rect(0, 0, 2, 2, 1);
@@ -212,7 +212,7 @@ TEST(RenderResidency, FullScreenFlipTakesTheFrameToTheFrontBuffer) {
         dev.renderMesh(*m, 0, 4, 0, 2);
         dev.endScene();
         EXPECT_EQ(static_cast<std::uint32_t>(ReadPixel(0, 0)), 0xFF0000F8u);
-        EXPECT_EQ(static_cast<std::uint32_t>(ReadPixel(32, 24)), 0xFF00FC00u);
+        EXPECT_EQ(static_cast<std::uint32_t>(ReadPixel(320, 240)), 0xFF00FC00u);
         EndGraphics();
     });
     if (!windowed) GTEST_SKIP() << "no display";

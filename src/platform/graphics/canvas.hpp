@@ -138,7 +138,6 @@ public:
     void damage(const IntRect& r);
     std::uint32_t modificationCount() const { return modCount_; }
     void countModification() { ++modCount_; }
-    void setModificationCount(std::uint32_t count) { modCount_ = count; }
 
     void makeBackup();
     bool hasBackup() const { return !backup_.empty(); }

@@ -24,6 +24,16 @@ int refreshRate(SDL_Window* window) {
     return 60;
 }
 
+// The client area centred on the window's screen, its top never above the screen's.
+void centreWindow(SDL_Window* window) {
+    const int index = std::max(SDL_GetWindowDisplayIndex(window), 0);
+    SDL_Rect screen{};
+    if (SDL_GetDisplayBounds(index, &screen) != 0) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_SetWindowPosition(window, screen.x + (screen.w - w) / 2, screen.y + std::max((screen.h - h) / 2, 0));
+}
+
 }  // namespace
 
 std::unique_ptr<GraphicsDisplay> GraphicsDisplay::open(AppRuntime* app, const DisplaySettings& settings) {
@@ -75,6 +85,9 @@ GraphicsDisplay::~GraphicsDisplay() {
     freeDevice();
     if (app_) {
         app_->setWindowPainter(nullptr);
+        // Hiding the window takes its focus away: that must not suspend a
+        // program that has no display to come back to yet.
+        app_->setAutoSuspend(false);
         SDL_Window* window = app_->window();
         if (window && settings_.kind == DisplayKind::FullScreen) {
             SDL_SetWindowFullscreen(window, 0);
@@ -119,12 +132,13 @@ bool GraphicsDisplay::setUpWindow() {
             // The scaled window keeps the size it has once it exists.
             SDL_SetWindowResizable(window, SDL_TRUE);
             if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN)) SDL_SetWindowSize(window, settings_.width, settings_.height);
+            centreWindow(window);
             SDL_ShowWindow(window);
             break;
         case DisplayKind::Window:
             SDL_SetWindowResizable(window, SDL_FALSE);
             SDL_SetWindowSize(window, settings_.width, settings_.height);
-            SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            centreWindow(window);
             break;
     }
     if (settings_.kind == DisplayKind::FullScreen) {
@@ -243,22 +257,29 @@ void GraphicsDisplay::flip(bool vwait) {
         present(vwait);
         return;
     }
-    // A window: the back buffer is the front buffer; its count tells whether
-    // the picture changed since it was last shown.
-    front_->setModificationCount(back_->modificationCount());
+    // A window: the back buffer is the front buffer's pixels, so drawing on it
+    // since the last Flip is a change of the front. The front's own count
+    // only ever grows: drawing on the front shows by it too.
+    if (back_->modificationCount() != flippedBackCount_) {
+        flippedBackCount_ = back_->modificationCount();
+        front_->countModification();
+    }
     if (vwait && !windowShown()) verticalBlank();
     if (front_->modificationCount() != shownCount_ || front_->pixels() != shownPixels_ || !presenter_) present(vwait);
     else if (vwait) verticalBlank();
 }
 
-void GraphicsDisplay::paint() {
-    if (presenter_) present(false);
-}
+void GraphicsDisplay::paint() { present(false); }
 
+// Drawing on the front buffer shows without a Flip: in a window within the
+// repaint period, in full screen (where the front buffer is the screen) at
+// the next pump.
 void GraphicsDisplay::refresh() {
-    if (!presenter_ || settings_.kind == DisplayKind::FullScreen) return;
-    if (front_->modificationCount() == shownCount_) return;
-    if (std::chrono::steady_clock::now() - lastRefresh_ < std::chrono::milliseconds(100)) return;
+    if (front_->modificationCount() == shownCount_ && front_->pixels() == shownPixels_) return;
+    if (!windowShown()) return;
+    if (settings_.kind != DisplayKind::FullScreen &&
+        std::chrono::steady_clock::now() - lastRefresh_ < std::chrono::milliseconds(100))
+        return;
     present(false);
 }
 

@@ -144,6 +144,7 @@ private:
     std::unique_ptr<RenderDevice> device_;
     std::set<std::unique_ptr<DeviceMesh>> meshes_;
     std::uint32_t shownCount_ = 0;
+    std::uint32_t flippedBackCount_ = 0;  // the back buffer's count at the last Flip of a window
     const void* shownPixels_ = nullptr;
     std::chrono::steady_clock::time_point lastRefresh_{};
     std::array<std::array<std::uint16_t, 256>, 3> ramps_{};

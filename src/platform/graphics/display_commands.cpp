@@ -21,8 +21,14 @@ namespace trelm {
 namespace {
 
 // Drivers are the displays the video system reports, the first the primary.
-// Their modes are each size they report, at 16, 24 and 32 bits: a canvas
-// holds any of the three whatever the monitor's own depth.
+// Full screen stretches the picture over the desktop, so a driver's modes are
+// each size it reports and the classic sizes that fit its desktop, at 16, 24
+// and 32 bits (a canvas holds any of the three whatever the monitor's own
+// depth). Full screen opens exactly these modes, the ones GfxModeExists knows.
+constexpr std::pair<int, int> kClassicSizes[] = {{320, 240},  {400, 300},  {512, 384},   {640, 480},
+                                                 {800, 600},  {1024, 768}, {1152, 864},  {1280, 720},
+                                                 {1280, 960}, {1280, 1024}, {1600, 1200}, {1920, 1080}};
+
 struct Driver {
     std::string name;
     std::vector<GfxMode> modes;
@@ -45,13 +51,15 @@ void enumerateDrivers() {
         Driver d;
         const char* name = SDL_GetDisplayName(i);
         d.name = name ? name : "";
-        std::set<std::pair<int, int>> seen;
-        std::vector<std::pair<int, int>> sizes;
+        std::set<std::pair<int, int>> sizes;
         for (int m = 0; m < SDL_GetNumDisplayModes(i); ++m) {
             SDL_DisplayMode mode{};
-            if (SDL_GetDisplayMode(i, m, &mode) != 0) continue;
-            if (seen.insert({mode.w, mode.h}).second) sizes.push_back({mode.w, mode.h});
+            if (SDL_GetDisplayMode(i, m, &mode) == 0) sizes.insert({mode.w, mode.h});
         }
+        SDL_DisplayMode desktop{};
+        if (SDL_GetDesktopDisplayMode(i, &desktop) == 0)
+            for (auto [w, h] : kClassicSizes)
+                if (w <= desktop.w && h <= desktop.h) sizes.insert({w, h});
         for (auto [w, h] : sizes)
             for (int depth : {16, 24, 32}) d.modes.push_back({w, h, depth, threeD});
         drivers().push_back(std::move(d));
@@ -86,11 +94,13 @@ std::int32_t fillModes(bool onlyThreeD) {
     return static_cast<std::int32_t>(g.modes.size());
 }
 
+// Depth 0 is any depth: full screen then chooses one.
 bool modeExists(int width, int height, int depth, bool onlyThreeD) {
     const Driver* d = selectedDriver();
     if (!d) return false;
     return std::any_of(d->modes.begin(), d->modes.end(), [&](const GfxMode& m) {
-        return m.width == width && m.height == height && m.depth == depth && (!onlyThreeD || m.threeD);
+        return m.width == width && m.height == height && (depth == 0 || m.depth == depth) &&
+               (!onlyThreeD || m.threeD);
     });
 }
 
@@ -106,7 +116,9 @@ void openDisplay(const DisplaySettings& settings) {
     destroyScene();
     freeAllImages();
     g.display.reset();
-    g.display = GraphicsDisplay::open(currentApp(), settings);
+    const bool listed = settings.kind != DisplayKind::FullScreen ||
+                        modeExists(settings.width, settings.height, settings.depth, settings.threeD);
+    if (listed) g.display = GraphicsDisplay::open(currentApp(), settings);
     goOnOrEnd();
     if (!g.display) raiseRuntimeError("Unable to set graphics mode");
     g.clsColor = 0;
@@ -125,7 +137,8 @@ void openMode(std::int32_t width, std::int32_t height, std::int32_t depth, std::
     s.threeD = threeD;
     switch (mode) {
         case 0: {
-            const bool window = debugMode() && (!threeD || openGl33Available());
+            AppRuntime* app = currentApp();
+            const bool window = debugMode() && (!threeD || (app && app->initVideo() && openGl33Available()));
             s.kind = window ? DisplayKind::Window : DisplayKind::FullScreen;
             break;
         }
@@ -164,7 +177,7 @@ void cmd_SetGfxDriver(std::int32_t driver) {
 }
 
 std::int32_t cmd_GfxDriver3D(std::int32_t driver) {
-    checkedDriver(driver);
+    checkedDriver(driver);  // starts the video system
     return openGl33Available() ? 1 : 0;
 }
 
@@ -176,11 +189,11 @@ std::int32_t cmd_GfxModeDepth(std::int32_t mode) { return checkedMode(mode).dept
 std::int32_t cmd_GfxMode3D(std::int32_t mode) { return checkedMode(mode).threeD ? 1 : 0; }
 
 std::int32_t cmd_GfxModeExists(std::int32_t width, std::int32_t height, std::int32_t depth) {
-    return modeExists(width, height, depth, false) ? 1 : 0;
+    return depth != 0 && modeExists(width, height, depth, false) ? 1 : 0;
 }
 
 std::int32_t cmd_GfxMode3DExists(std::int32_t width, std::int32_t height, std::int32_t depth) {
-    return modeExists(width, height, depth, true) ? 1 : 0;
+    return depth != 0 && modeExists(width, height, depth, true) ? 1 : 0;
 }
 
 std::int32_t cmd_Windowed3D() {

@@ -189,8 +189,9 @@ bool Presenter::readWindow(Canvas& canvas, const GpuPicture* gpu, bool stretch, 
 }
 
 bool openGl33Available() {
+    // Asked before the video system runs, the answer is not known yet: not kept.
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
     static const bool available = [] {
-        if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
         requestCoreContext();
         SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
         if (!probe) return false;

@@ -1,0 +1,222 @@
+// What a program's window shows, read back from the X server: drawing on the
+// front buffer with and without a Flip in each windowed kind and full screen,
+// where windows open, mode changes that fail, and the mode list's one rule.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "graphics/graphics_run.hpp"
+#include "graphics/x_screen.hpp"
+#include "platform/graphics/graphics_library.hpp"
+
+namespace trelm {
+namespace {
+
+using test::haveWindow;
+using test::XPicture;
+
+constexpr std::uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
+
+struct Shown {
+    XPicture picture;
+    int width = 0, height = 0;  // the graphics size the picture stretches
+
+    // The colour at a graphics position.
+    std::uint32_t at(int x, int y) const {
+        return picture.at(x * picture.width / width + picture.width / width / 2,
+                          y * picture.height / height + picture.height / height / 2);
+    }
+    // Pixels of `colour` in a graphics rectangle.
+    int count(int x, int y, int w, int h, std::uint32_t colour) const {
+        int n = 0;
+        for (int py = y * picture.height / height; py < (y + h) * picture.height / height; ++py)
+            for (int px = x * picture.width / width; px < (x + w) * picture.width / width; ++px)
+                n += picture.at(px, py) == colour;
+        return n;
+    }
+};
+
+// Lets the runtime pump for longer than the window's repaint period, then
+// reads what the server shows.
+Shown shownAfterPumping() {
+    Delay(300);
+    Shown s;
+    s.width = GraphicsWidth();
+    s.height = GraphicsHeight();
+    EXPECT_TRUE(test::readXWindow(currentApp()->nativeWindowId(), s.picture)) << "the window is not on the screen";
+    return s;
+}
+
+void pressReturn() {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = SDL_GetWindowID(currentApp()->window());
+        e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+        e.key.keysym.sym = SDLK_RETURN;
+        SDL_PushEvent(&e);
+    }
+}
+
+struct Kind {
+    const char* name;
+    int mode, width, height;
+};
+
+TEST(Screen, FrontBufferDrawingShowsWithAndWithoutAFlip) {
+    const Kind kinds[] = {{"scaled window", 3, 320, 240}, {"window", 2, 320, 240}, {"full screen", 1, 640, 480}};
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        bool windowed = false;
+        const auto errors = test::runGraphics([&] {
+            if (!haveWindow()) return;
+            windowed = true;
+            Graphics(k.width, k.height, 0, k.mode);
+            if (k.mode == 2) currentApp()->showWindow(AppRuntime::WindowState::Restored);  // a plain window waits to be shown
+            Print("Hello");
+            Color(255, 0, 0);
+            Rect(100, 40, 60, 40, 1);
+            Shown s = shownAfterPumping();
+            EXPECT_EQ(s.at(130, 60), kRed) << "a rectangle before any Flip";
+            EXPECT_GT(s.count(0, 0, 40, 12, kWhite), 20) << "Print before any Flip";
+
+            Color(255, 255, 255);
+            pressReturn();
+            Input("Name? ");
+            s = shownAfterPumping();
+            EXPECT_GT(s.count(0, 12, 40, 12, kWhite), 20) << "the Input prompt";
+
+            Flip(0);
+            Color(0, 0, 255);
+            Rect(200, 150, 40, 40, 1);
+            s = shownAfterPumping();
+            EXPECT_EQ(s.at(220, 170), kBlue) << "a rectangle after a Flip";
+            EndGraphics();
+        });
+        if (!windowed) GTEST_SKIP() << "no display";
+        EXPECT_TRUE(errors.empty()) << errors.front();
+    }
+}
+
+TEST(Screen, WindowsOpenCentredOnTheScreen) {
+    int screenW = 0, screenH = 0;
+    if (!test::xScreenSize(screenW, screenH)) GTEST_SKIP() << "no display";
+    for (const int mode : {2, 3}) {
+        SCOPED_TRACE(mode);
+        const auto errors = test::runGraphics([&] {
+            Graphics(320, 200, 0, mode);
+            currentApp()->showWindow(AppRuntime::WindowState::Restored);
+            const Shown s = shownAfterPumping();
+            EXPECT_EQ(s.picture.width, 320);
+            EXPECT_EQ(s.picture.x, (screenW - 320) / 2);
+            EXPECT_EQ(s.picture.y, (screenH - 200) / 2);
+        });
+        EXPECT_TRUE(errors.empty());
+    }
+}
+
+// Ends the run if it is still going after a while, so a hang fails the test
+// instead of stalling it.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+        : thread_([this, limit] {
+              std::unique_lock lock(mutex_);
+              if (!done_.wait_for(lock, limit, [this] { return finished_; }) && currentApp()) {
+                  fired_ = true;
+                  currentApp()->postEndRequest();
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_one();
+        thread_.join();
+    }
+    bool fired() const { return fired_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::atomic<bool> fired_ = false;
+    std::thread thread_;
+};
+
+TEST(Screen, AFailingModeChangeRaisesAtOnceAfterFullScreen) {
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"an unknown depth", [] { Graphics(640, 480, 8, 1); }},
+        {"a size full screen does not offer", [] { Graphics(641, 480, 0, 1); }},
+        {"a hidden window with auto-suspend, then an unknown depth",
+         [] {
+             Graphics(320, 240, 0, 6);
+             Delay(200);
+             Graphics(640, 480, 8, 1);
+         }},
+    };
+    for (const auto& [what, change] : cases) {
+        SCOPED_TRACE(what);
+        bool windowed = false;
+        std::vector<std::string> errors;
+        {
+            Watchdog watchdog(std::chrono::seconds(20));
+            errors = test::runGraphics([&] {
+                if (!haveWindow()) return;
+                windowed = true;
+                Graphics(640, 480, 0, 1);
+                Flip(0);
+                Delay(200);
+                change();
+            });
+            EXPECT_FALSE(watchdog.fired()) << "the program was left suspended";
+        }
+        if (!windowed) GTEST_SKIP() << "no display";
+        EXPECT_EQ(errors, std::vector<std::string>{"Unable to set graphics mode"});
+    }
+}
+
+TEST(Screen, Graphics3DInDebugModeOpensAWindow) {
+    int screenW = 0, screenH = 0;
+    if (!test::xScreenSize(screenW, screenH)) GTEST_SKIP() << "no display";
+    // Nothing before it starts the video system: that is the case that went wrong.
+    const auto errors = test::runGraphics([&] {
+        Graphics3D(64, 48);
+        EXPECT_EQ(currentApp()->graphicsKind(), GraphicsKind::Window);
+        EXPECT_EQ(Windowed3D(), 1);
+        EXPECT_EQ(GfxDriver3D(1), 1);
+        EXPECT_GT(CountGfxModes3D(), 0);
+    });
+    EXPECT_TRUE(errors.empty());
+}
+
+// GfxModeExists is true exactly for the modes full screen opens.
+TEST(Screen, FullScreenOpensExactlyTheListedModes) {
+    bool windowed = false;
+    const auto errors = test::runGraphics([&] {
+        if (!haveWindow()) return;
+        windowed = true;
+        const int count = CountGfxModes();
+        ASSERT_GT(count, 0);
+        for (int i = 1; i <= count; ++i)
+            EXPECT_EQ(GfxModeExists(GfxModeWidth(i), GfxModeHeight(i), GfxModeDepth(i)), 1) << i;
+        EXPECT_EQ(GfxModeExists(640, 480, 32), 1) << "the classic sizes that fit the desktop are offered";
+        EXPECT_EQ(GfxModeExists(641, 480, 32), 0);
+        EXPECT_EQ(GfxModeExists(640, 480, 0), 0) << "a mode has a depth";
+        EXPECT_EQ(GfxModeExists(640, 480, 8), 0);
+    });
+    if (!windowed) GTEST_SKIP() << "no display";
+    EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace
+}  // namespace trelm
