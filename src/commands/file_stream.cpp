@@ -32,7 +32,9 @@ std::int32_t FileStream::readBuffered(char* out, std::int32_t count) {
             begin_ += n;
             done += n;
         } else if (want - done >= kBufferSize) {
-            // Large reads go straight to the destination.
+            // Large reads go straight to the destination; the buffer then no
+            // longer holds the bytes before the file's position.
+            begin_ = end_ = 0;
             const std::int64_t n = file_->read(out + done, want - done);
             if (n <= 0) break;
             filePos_ += n;

@@ -112,6 +112,26 @@ TEST_F(FileCommands, SeekFileAndFilePos) {
     EXPECT_EQ(cmd_Eof(f), 1);
 }
 
+// A read of a buffer's size or more goes straight to the caller; seeking
+// afterwards must not take the bytes buffered before it for the ones it read.
+TEST_F(FileCommands, SeekFileAfterABulkReadFindsTheRightBytes) {
+    std::string content;
+    for (int i = 0; i < 300000; ++i) content += static_cast<char>(i % 251);
+    putFile(dir / "bulk", content);
+    std::int32_t f = open(cmd_ReadFile, "bulk");
+    const std::int32_t bank = cmd_CreateBank(140000);
+    EXPECT_EQ(cmd_ReadByte(f), 0);  // fills the buffer
+    // The buffer's rest, then the file straight into the bank: up to 140001.
+    EXPECT_EQ(cmd_ReadBytes(bank, f, 0, 140000), 140000);
+    EXPECT_EQ(cmd_PeekByte(bank, 139999), static_cast<unsigned char>(content[140000]));
+    for (const std::int32_t at : {100000, 140000, 80000, 5, 140001}) {
+        EXPECT_EQ(cmd_SeekFile(f, at), at);
+        EXPECT_EQ(cmd_ReadByte(f), static_cast<unsigned char>(content[static_cast<std::size_t>(at)])) << at;
+    }
+    cmd_FreeBank(bank);
+    cmd_CloseFile(f);
+}
+
 TEST_F(FileCommands, BadFileHandlesAreRuntimeErrors) {
     putFile(dir / "f", "f");
     std::int32_t closed = open(cmd_ReadFile, "f");
