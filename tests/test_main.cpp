@@ -9,16 +9,17 @@
 
 extern "C" const char* __lsan_default_suppressions() { return TRELM_LSAN_SUPPRESSIONS; }
 
-// The GL driver that SDL loads for a GL-capable window has no frame pointers:
-// only the slow unwinder sees that its allocations come from inside SDL, which
-// the suppressions name.
 // The leak check must not follow dynamically loaded libraries' thread-local
 // blocks through __tls_get_addr: this sanitizer then looks for a header that
 // older C libraries put before such a block, and when a block lands 16 bytes
 // past a page boundary it takes what lies there for the block's bounds and
 // crashes ("Tracer caught signal 11"). The blocks are still scanned, reached
-// from each thread's own storage.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0:intercept_tls_get_addr=0"; }
+// from each thread's own storage. A suite may replace these options with its
+// own (tests/platform/leak_suppressions.cpp).
+extern "C" __attribute__((weak)) const char* trelmSuiteSanitizerOptions();
+extern "C" const char* __asan_default_options() {
+    return trelmSuiteSanitizerOptions ? trelmSuiteSanitizerOptions() : "intercept_tls_get_addr=0";
+}
 
 int main(int argc, char** argv) {
     setenv("TRELM_DIALOGS", "stderr", 0);
