@@ -10,6 +10,12 @@
 
 namespace trelm {
 
+int farClamped(std::int64_t v) { return static_cast<int>(std::clamp(v, -IntRect::kFar, IntRect::kFar)); }
+
+IntRect IntRect::sized(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height) {
+    return {farClamped(x), farClamped(y), farClamped(x + width), farClamped(y + height)};
+}
+
 IntRect IntRect::intersect(const IntRect& o) const {
     IntRect r{std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
     if (r.empty()) return {r.x0, r.y0, r.x0, r.y0};
@@ -66,7 +72,7 @@ Canvas::Canvas(Canvas& other, SharePixels)
 Canvas::~Canvas() = default;
 
 void Canvas::setViewport(int x, int y, int width, int height) {
-    viewport_ = IntRect{x, y, x + width, y + height}.intersect(bounds());
+    viewport_ = IntRect::sized(x, y, width, height).intersect(bounds());
 }
 
 void Canvas::setColor(std::uint32_t argb) { colorNative_ = format_.toNative(argb | 0xFF000000u); }
@@ -96,44 +102,45 @@ void Canvas::cls() {
     damage(viewport_);
 }
 
-void Canvas::plot(int x, int y) {
-    x += origin_.x;
-    y += origin_.y;
+void Canvas::plot(int px, int py) {
+    const int x = farClamped(std::int64_t{px} + origin_.x), y = farClamped(std::int64_t{py} + origin_.y);
     if (!viewport_.contains(x, y)) return;
     const IntRect r{x, y, x + 1, y + 1};
     fill(r, colorNative_);
     damage(r);
 }
 
-void Canvas::line(int x1, int y1, int x2, int y2) {
-    x1 += origin_.x;
-    y1 += origin_.y;
-    x2 += origin_.x;
-    y2 += origin_.y;
+void Canvas::line(int ax, int ay, int bx, int by) {
     if (viewport_.empty()) return;
-    const int L = viewport_.x0, R = viewport_.x1 - 1, T = viewport_.y0, B = viewport_.y1 - 1;
-    auto code = [&](int x, int y) { return (y > B ? 1 : 0) | (y < T ? 2 : 0) | (x > R ? 4 : 0) | (x < L ? 8 : 0); };
+    // Clipped wide: ends up to 2^32 apart, and a product of two such spans.
+    using Wide = __int128;
+    std::int64_t x1 = std::int64_t{ax} + origin_.x, y1 = std::int64_t{ay} + origin_.y;
+    std::int64_t x2 = std::int64_t{bx} + origin_.x, y2 = std::int64_t{by} + origin_.y;
+    const std::int64_t L = viewport_.x0, R = viewport_.x1 - 1, T = viewport_.y0, B = viewport_.y1 - 1;
+    auto code = [&](std::int64_t x, std::int64_t y) {
+        return (y > B ? 1 : 0) | (y < T ? 2 : 0) | (x > R ? 4 : 0) | (x < L ? 8 : 0);
+    };
     for (;;) {
         const int c1 = code(x1, y1), c2 = code(x2, y2);
         if (!(c1 | c2)) break;
         if (c1 & c2) return;
-        const std::int64_t dx = x2 - x1, dy = y2 - y1;
+        const Wide dx = x2 - x1, dy = y2 - y1;
         const bool first = c1 != 0;
-        int& x = first ? x1 : x2;
-        int& y = first ? y1 : y2;
+        std::int64_t& x = first ? x1 : x2;
+        std::int64_t& y = first ? y1 : y2;
         const int c = first ? c1 : c2;
         // Bits in the order 1, 2, 4, 8; a bit is only set where its delta is not 0.
         if (c & 1) {
-            x += static_cast<int>((B - y) * dx / dy);
+            x += static_cast<std::int64_t>((B - y) * dx / dy);
             y = B;
         } else if (c & 2) {
-            x += static_cast<int>((T - y) * dx / dy);
+            x += static_cast<std::int64_t>((T - y) * dx / dy);
             y = T;
         } else if (c & 4) {
-            y += static_cast<int>((R - x) * dy / dx);
+            y += static_cast<std::int64_t>((R - x) * dy / dx);
             x = R;
         } else {
-            y += static_cast<int>((L - x) * dy / dx);
+            y += static_cast<std::int64_t>((L - x) * dy / dx);
             x = L;
         }
     }
@@ -145,12 +152,13 @@ void Canvas::line(int x1, int y1, int x2, int y2) {
         ++modCount_;
     };
     if (x1 == x2 && y1 == y2) {
-        put(x1, y1);
+        put(static_cast<int>(x1), static_cast<int>(y1));
     } else {
-        const int dx = x2 - x1, dy = y2 - y1;
+        // Both ends now lie in the viewport.
+        const int dx = static_cast<int>(x2 - x1), dy = static_cast<int>(y2 - y1);
         const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
         const int ax = std::abs(dx), ay = std::abs(dy);
-        int x = x1, y = y1;
+        int x = static_cast<int>(x1), y = static_cast<int>(y1);
         if (ax > ay) {
             int error = -ax;
             for (int i = 0; i <= ax; ++i) {
@@ -179,7 +187,7 @@ void Canvas::line(int x1, int y1, int x2, int y2) {
 }
 
 void Canvas::rect(int x, int y, int width, int height, bool solid) {
-    const IntRect whole{x + origin_.x, y + origin_.y, x + origin_.x + width, y + origin_.y + height};
+    const IntRect whole = IntRect::sized(std::int64_t{x} + origin_.x, std::int64_t{y} + origin_.y, width, height);
     const IntRect clipped = whole.intersect(viewport_);
     if (whole.empty() || clipped.empty()) return;
     if (solid) {
@@ -200,21 +208,28 @@ struct Span {
     int left, right;
 };
 
+int floorFar(float v) {
+    constexpr float far = static_cast<float>(IntRect::kFar);
+    return static_cast<int>(std::floor(std::clamp(v, -far, far)));
+}
+
 Span ovalSpan(int y, float cx, float cy, float ry, float k) {
     const float d = static_cast<float>(y) - cy;
     const float inside = ry * ry - d * d;
     const float half = std::sqrt(inside > 0.0f ? inside : 0.0f) * k;
-    return {static_cast<int>(std::floor(cx - half)), static_cast<int>(std::floor(cx + half))};
+    return {floorFar(cx - half), floorFar(cx + half)};
 }
 
 }  // namespace
 
-void Canvas::oval(int x, int y, int width, int height, bool solid) {
-    x += origin_.x;
-    y += origin_.y;
-    const IntRect whole{x, y, x + width, y + height};
+void Canvas::oval(int ox, int oy, int ow, int oh, bool solid) {
+    const IntRect whole = IntRect::sized(std::int64_t{ox} + origin_.x, std::int64_t{oy} + origin_.y, ow, oh);
     const IntRect clipped = whole.intersect(viewport_);
     if (whole.empty() || clipped.empty()) return;
+    // An oval reaching far outside the canvas is drawn as the one that fits
+    // the pulled-in rectangle: only its visible rows differ, and only by
+    // rounding.
+    const int x = whole.x0, y = whole.y0, width = whole.width(), height = whole.height();
     const float ry = static_cast<float>(height) * 0.5f;
     const float k = static_cast<float>(width) / static_cast<float>(height);
     const float cx = static_cast<float>(x) + static_cast<float>(width) * 0.5f + 0.5f;
@@ -251,11 +266,12 @@ void Canvas::ovalOutline(const IntRect& clip, float cx, float cy, float ry, floa
     walk(lowerFrom, std::max(middle + 1, clip.y0), -1);
 }
 
-void Canvas::blit(int x, int y, const Canvas& sourceConst, int sx, int sy, int w, int h, bool solid) {
+void Canvas::blit(std::int64_t x, std::int64_t y, const Canvas& sourceConst, int sx, int sy, int w, int h, bool solid) {
     auto& source = const_cast<Canvas&>(sourceConst);
-    int dx0 = x + origin_.x - source.handle_.x, dy0 = y + origin_.y - source.handle_.y;
-    int dx1 = dx0 + w, dy1 = dy0 + h;
-    int sx0 = sx, sy0 = sy, sx1 = sx + w, sy1 = sy + h;
+    // Wide until clipped, for any int arguments.
+    std::int64_t dx0 = x + origin_.x - source.handle_.x, dy0 = y + origin_.y - source.handle_.y;
+    std::int64_t dx1 = dx0 + w, dy1 = dy0 + h;
+    std::int64_t sx0 = sx, sy0 = sy, sx1 = std::int64_t{sx} + w, sy1 = std::int64_t{sy} + h;
     // Clip the destination to the viewport, moving the source edges with it,
     // then the source to its canvas, moving the destination edges.
     if (dx0 < viewport_.x0) sx0 += viewport_.x0 - dx0, dx0 = viewport_.x0;
@@ -267,7 +283,7 @@ void Canvas::blit(int x, int y, const Canvas& sourceConst, int sx, int sy, int w
     if (sx1 > source.width_) dx1 -= sx1 - source.width_, sx1 = source.width_;
     if (sy1 > source.height_) dy1 -= sy1 - source.height_, sy1 = source.height_;
     if (dx0 >= dx1 || dy0 >= dy1) return;
-    const int cw = dx1 - dx0, ch = dy1 - dy0;
+    const int cw = static_cast<int>(dx1 - dx0), ch = static_cast<int>(dy1 - dy0);
     syncPixels();
     const bool samePixels = source.sharesPixelsWith(*this);
     if (!samePixels) source.syncPixels();
@@ -302,7 +318,7 @@ void Canvas::blit(int x, int y, const Canvas& sourceConst, int sx, int sy, int w
             }
         }
     }
-    damage({dx0, dy0, dx1, dy1});
+    damage({static_cast<int>(dx0), static_cast<int>(dy0), static_cast<int>(dx1), static_cast<int>(dy1)});
 }
 
 // ---- pixels ----------------------------------------------------------------------
@@ -442,17 +458,22 @@ void Canvas::computeMask(const IntRect& r) {
 
 namespace {
 
-bool boxesOverlap(int ax, int ay, int aw, int ah, int bx, int by, int bw, int bh) {
+bool boxesOverlap(std::int64_t ax, std::int64_t ay, std::int64_t aw, std::int64_t ah, std::int64_t bx,
+                  std::int64_t by, std::int64_t bw, std::int64_t bh) {
     return ax < bx + bw && bx < ax + aw && ay < by + bh && by < ay + ah;
 }
 
 }  // namespace
 
 bool Canvas::collide(int x, int y, Canvas& other, int ox, int oy, bool boxesOnly) {
-    int ax = x - handle_.x, ay = y - handle_.y;
-    int bx = ox - other.handle_.x, by = oy - other.handle_.y;
-    if (!boxesOverlap(ax, ay, width_, height_, bx, by, other.width_, other.height_)) return false;
+    const std::int64_t wax = std::int64_t{x} - handle_.x, way = std::int64_t{y} - handle_.y;
+    const std::int64_t wbx = std::int64_t{ox} - other.handle_.x, wby = std::int64_t{oy} - other.handle_.y;
+    if (!boxesOverlap(wax, way, width_, height_, wbx, wby, other.width_, other.height_)) return false;
     if (boxesOnly) return true;
+    // Only the boxes' relative place matters; overlapping, they are within a
+    // canvas size of each other.
+    int ax = 0, ay = 0;
+    int bx = static_cast<int>(wbx - wax), by = static_cast<int>(wby - way);
     Canvas* a = this;
     Canvas* b = &other;
     const std::vector<std::uint32_t>* maskA = &a->bitMask();
@@ -494,16 +515,17 @@ bool Canvas::collide(int x, int y, Canvas& other, int ox, int oy, bool boxesOnly
 }
 
 bool Canvas::rectCollide(int x, int y, int rx, int ry, int rw, int rh, bool boxesOnly) {
-    const int bx = x - handle_.x, by = y - handle_.y;
+    const std::int64_t bx = std::int64_t{x} - handle_.x, by = std::int64_t{y} - handle_.y;
     if (!boxesOverlap(bx, by, width_, height_, rx, ry, rw, rh)) return false;
     if (boxesOnly) return true;
-    const IntRect clip = IntRect{rx, ry, rx + rw, ry + rh}.intersect({bx, by, bx + width_, by + height_});
+    // In the canvas's own coordinates.
+    const IntRect clip = IntRect::sized(rx - bx, ry - by, rw, rh).intersect({0, 0, width_, height_});
     const std::vector<std::uint32_t>& m = bitMask();
-    const int first = (clip.x0 - bx) / 32, last = (clip.x1 - bx - 1) / 32;
-    const std::uint32_t leftMask = 0xFFFFFFFFu >> ((clip.x0 - bx) % 32);
-    const std::uint32_t rightMask = 0xFFFFFFFFu << (31 - ((clip.x1 - bx - 1) % 32));
+    const int first = clip.x0 / 32, last = (clip.x1 - 1) / 32;
+    const std::uint32_t leftMask = 0xFFFFFFFFu >> (clip.x0 % 32);
+    const std::uint32_t rightMask = 0xFFFFFFFFu << (31 - ((clip.x1 - 1) % 32));
     for (int yy = clip.y0; yy < clip.y1; ++yy) {
-        const std::size_t base = static_cast<std::size_t>(yy - by) * maskWords_;
+        const std::size_t base = static_cast<std::size_t>(yy) * maskWords_;
         for (int w = first; w <= last; ++w) {
             std::uint32_t bits = m[base + static_cast<std::size_t>(w)];
             if (w == first) bits &= leftMask;

@@ -28,7 +28,15 @@ struct IntRect {
     int height() const { return y1 - y0; }
     IntRect intersect(const IntRect& o) const;
     bool contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+    // The rectangle at (x, y) of that size, for any int arguments: sums are
+    // taken wide and edges far outside every canvas are pulled in to
+    // +-kFar, which clips the same.
+    static constexpr std::int64_t kFar = std::int64_t{1} << 30;
+    static IntRect sized(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height);
 };
+
+// An int sum taken wide and pulled in to +-IntRect::kFar.
+int farClamped(std::int64_t v);
 
 struct Point {
     int x = 0, y = 0;
@@ -112,7 +120,7 @@ public:
     void oval(int x, int y, int width, int height, bool solid);
     // Copies (sx, sy, w, h) of `source` to (x, y) minus the source's handle;
     // unless solid, source pixels equal to its mask colour are left out.
-    void blit(int x, int y, const Canvas& source, int sx, int sy, int w, int h, bool solid);
+    void blit(std::int64_t x, std::int64_t y, const Canvas& source, int sx, int sy, int w, int h, bool solid);
     // Fills a rectangle (no origin, already clipped by the caller) with a native value.
     void fill(const IntRect& r, std::uint32_t native);
 

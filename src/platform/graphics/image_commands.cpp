@@ -78,7 +78,7 @@ void drawFrameRect(std::int32_t image, std::int32_t x, std::int32_t y, std::int3
 }
 
 // The remainder of a into 0 .. m - 1 (a negative a lands in 1 .. m, as tiling wants).
-int tileOffset(int a, int m) { return a < 0 ? m - ((-a) % m) : a % m; }
+int tileOffset(std::int64_t a, int m) { return static_cast<int>(a < 0 ? m - ((-a) % m) : a % m); }
 
 void tile(std::int32_t image, std::int32_t x, std::int32_t y, std::int32_t frame, bool solid) {
     Canvas& f = frameOf(image, frame);
@@ -86,10 +86,13 @@ void tile(std::int32_t image, std::int32_t x, std::int32_t y, std::int32_t frame
     const int w = f.width(), h = f.height();
     if (w <= 0 || h <= 0) return;
     const IntRect v = b.viewport();
-    const int ex = v.x0 + f.handle().x - b.origin().x, ey = v.y0 + f.handle().y - b.origin().y;
+    // Taken wide: handles and origins are any ints too.
+    const std::int64_t ex = std::int64_t{v.x0} + f.handle().x - b.origin().x;
+    const std::int64_t ey = std::int64_t{v.y0} + f.handle().y - b.origin().y;
     const int fx = tileOffset(x - ex, w), fy = tileOffset(y - ey, h);
     for (int j = -1; j * h < v.height(); ++j)
-        for (int i = -1; i * w < v.width(); ++i) b.blit(ex + fx + i * w, ey + fy + j * h, f, 0, 0, w, h, solid);
+        for (int i = -1; i * w < v.width(); ++i)
+            b.blit(ex + fx + i * w, ey + fy + j * h, f, 0, 0, w, h, solid);
 }
 
 }  // namespace
@@ -263,7 +266,8 @@ std::int32_t cmd_ImagesCollide(std::int32_t image1, std::int32_t x1, std::int32_
 
 std::int32_t cmd_RectsOverlap(std::int32_t x1, std::int32_t y1, std::int32_t width1, std::int32_t height1,
                               std::int32_t x2, std::int32_t y2, std::int32_t width2, std::int32_t height2) {
-    return x2 < x1 + width1 && x1 < x2 + width2 && y2 < y1 + height1 && y1 < y2 + height2 ? 1 : 0;
+    const std::int64_t ax = x1, ay = y1, bx = x2, by = y2;
+    return bx < ax + width1 && ax < bx + width2 && by < ay + height1 && ay < by + height2 ? 1 : 0;
 }
 
 std::int32_t cmd_ImageRectOverlap(std::int32_t image, std::int32_t x, std::int32_t y, std::int32_t rect_x,

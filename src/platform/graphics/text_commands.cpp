@@ -271,8 +271,8 @@ void cmd_Text(std::int32_t x, std::int32_t y, RuntimeString* text, std::int32_t 
     const std::string t = takeString(text);
     Canvas& c = currentBuffer();
     TextFont& font = fontOf(c);
-    if (centre_x) x -= font.stringWidth(t) / 2;
-    if (centre_y) y -= font.height() / 2;
+    if (centre_x) x = farClamped(std::int64_t{x} - font.stringWidth(t) / 2);
+    if (centre_y) y = farClamped(std::int64_t{y} - font.height() / 2);
     font.draw(c, x, y, t);
 }
 
