@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace trelm {
@@ -122,11 +123,22 @@ bool AppRuntime::idle() {
     }
 }
 
+namespace {
+
+// The clock MilliSecs reads, cut to whole milliseconds the same way: a delay
+// timed on another clock could end a millisecond short by it.
+Sint64 steadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
 bool AppRuntime::delay(int ms) {
-    const Uint64 start = SDL_GetTicks64();
+    const Sint64 start = steadyMilliseconds();
     for (;;) {
         if (!idle()) return false;
-        const Sint64 remaining = static_cast<Sint64>(ms) - static_cast<Sint64>(SDL_GetTicks64() - start);
+        const Sint64 remaining = static_cast<Sint64>(ms) - (steadyMilliseconds() - start);
         if (remaining < 1) return true;
         // Wakes early for an event, so an end request is not kept waiting.
         SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<Sint64>(remaining, 100)));

@@ -276,6 +276,22 @@ TEST(Run, TimersCountTicksBetweenWaits) {
     EXPECT_TRUE(host.errors().empty());
 }
 
+// Delay and MilliSecs keep one clock: a program never measures a Delay short.
+TEST(Run, ADelayLastsAtLeastItsMillisecondsByMilliSecs) {
+    RecordingHost host;
+    runWithHost(host, [] {
+        for (int i = 0; i < 40; ++i) {
+            const std::int32_t n = 1 + i % 7;
+            const std::int32_t before = cmd_MilliSecs();
+            cmd_Delay(n);
+            const std::int32_t took = cmd_MilliSecs() - before;
+            if (took < n) g_host->logs.push_back(std::to_string(n) + " took " + std::to_string(took));
+        }
+    });
+    EXPECT_EQ(host.logs, std::vector<std::string>{});
+    EXPECT_TRUE(host.errors().empty());
+}
+
 TEST(Run, TimerRatesOutOfRangeAreRuntimeErrors) {
     const std::pair<std::int32_t, const char*> cases[] = {
         {0, "Integer divide by zero"},
