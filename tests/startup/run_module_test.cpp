@@ -107,6 +107,19 @@ INSTANTIATE_TEST_SUITE_P(
              {}, {kEnded}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// On a machine without a sound device (forced here through OpenAL's driver
+// choice) the run says so once, and the sound libraries say nothing.
+TEST(RunModuleArgs, AudioOpensQuietly) {
+    Outcome o = runTool("--debug " + module("sound"), "ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH=/nonexistent");
+    EXPECT_EQ(o.exitCode, 0);
+    std::istringstream lines(o.err);
+    std::vector<std::string> said;
+    for (std::string line; std::getline(lines, line);)
+        if (line != "info: Program has ended") said.push_back(line);
+    const std::vector<std::string> noSound = {"No sound device could be opened: playing without sound."};
+    EXPECT_TRUE(said.empty() || said == noSound) << o.err;
+}
+
 // Arguments go after the module; --debug must come first.
 TEST(RunModuleArgs, ArgumentsBecomeTheCommandLine) {
     Outcome o = runTool("--debug " + module("command_line") + " -opt \"a b\" z");

@@ -4,8 +4,12 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "platform/audio/mixer_stream.hpp"
@@ -48,11 +52,42 @@ float panPosition(std::int32_t pan) {
     return std::clamp(static_cast<float>(std::clamp(pan, 0, 255)) / 127.5f - 1.0f, -1.0f, 1.0f);
 }
 
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// The sound libraries report every device they try and fail on standard
+// error; a machine without a sound card is normal for a program here. A user
+// who sets their own log level keeps it.
+void quietenSoundLibraries() {
+    static const bool once = [] {
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+        // The device library OpenAL loads by name: the same instance once loaded
+        // here, and kept loaded so that the handler stays valid.
+        if (void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL)) {
+            using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+            using SetHandler = int (*)(Handler);
+            if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(ignoreAlsaError);
+        }
+        return true;
+    }();
+    (void)once;
+}
+
+void sayOnceThatThereIsNoSound() {
+    static bool said = false;
+    if (said) return;
+    said = true;
+    std::fputs("No sound device could be opened: playing without sound.\n", stderr);
+}
+
 }  // namespace
 
 std::unique_ptr<Mixer> Mixer::open(const char* deviceName) {
+    quietenSoundLibraries();
     ALCdevice* device = alcOpenDevice(deviceName);
-    if (!device) return nullptr;
+    if (!device) {
+        sayOnceThatThereIsNoSound();
+        return nullptr;
+    }
     const ALCint attributes[] = {ALC_FREQUENCY, kMixRate, ALC_MONO_SOURCES, kMaxChannels,
                                  ALC_STEREO_SOURCES, kMaxChannels / 16, 0};
     ALCcontext* context = alcCreateContext(device, attributes);
