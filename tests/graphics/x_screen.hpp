@@ -1,12 +1,13 @@
-// What the X server shows of a window: its pixels read back from the server,
-// not from the runtime's own buffers.
+// What the X server shows of a window: its pixels read back from the server
+// (by tests/tools/x_readback.cpp), not from the runtime's own buffers.
 #pragma once
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
+
+#include "test_paths.hpp"
 
 namespace trelm::test {
 
@@ -21,40 +22,29 @@ struct XPicture {
     }
 };
 
-// Reads a window by its X id; false when there is no server or no such window.
-inline bool readXWindow(std::uint32_t id, XPicture& out) {
-    Display* x = XOpenDisplay(nullptr);
-    if (!x) return false;
-    bool ok = false;
-    XWindowAttributes a{};
-    if (id && XGetWindowAttributes(x, id, &a) && a.map_state == IsViewable) {
-        Window child = 0;
-        XTranslateCoordinates(x, id, a.root, 0, 0, &out.x, &out.y, &child);
-        if (XImage* image = XGetImage(x, id, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
-                                      AllPlanes, ZPixmap)) {
-            out.width = a.width;
-            out.height = a.height;
-            out.rgb.resize(static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height));
-            for (int py = 0; py < a.height; ++py)
-                for (int px = 0; px < a.width; ++px)
-                    out.rgb[static_cast<std::size_t>(py) * static_cast<std::size_t>(a.width) +
-                            static_cast<std::size_t>(px)] =
-                        static_cast<std::uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFFu;
-            XDestroyImage(image);
-            ok = true;
-        }
+// Reads a window by its X id, or the whole screen ("screen"); false when
+// there is no server or the window is not on the screen.
+inline bool readXWindow(const std::string& which, XPicture& out) {
+    const std::string command = binaryDir() + "/tests/trelm-x-readback " + which;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return false;
+    bool ok = std::fscanf(pipe, "%d %d %d %d", &out.x, &out.y, &out.width, &out.height) == 4 &&
+              std::fgetc(pipe) == '\n' && out.width > 0 && out.height > 0;
+    if (ok) {
+        out.rgb.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+        ok = std::fread(out.rgb.data(), sizeof(std::uint32_t), out.rgb.size(), pipe) == out.rgb.size();
     }
-    XCloseDisplay(x);
-    return ok;
+    return pclose(pipe) == 0 && ok;
 }
 
-// The size of the X screen.
+inline bool readXWindow(std::uint32_t id, XPicture& out) { return id && readXWindow(std::to_string(id), out); }
+
+// The size of the X screen; false when there is no server.
 inline bool xScreenSize(int& width, int& height) {
-    Display* x = XOpenDisplay(nullptr);
-    if (!x) return false;
-    width = DisplayWidth(x, DefaultScreen(x));
-    height = DisplayHeight(x, DefaultScreen(x));
-    XCloseDisplay(x);
+    XPicture screen;
+    if (!readXWindow("screen", screen)) return false;
+    width = screen.width;
+    height = screen.height;
     return true;
 }
 
