@@ -89,8 +89,29 @@ TEST_F(Md2Bsp, Md2LoadsAndMalformedFilesGiveNoEntity) {
     EXPECT_EQ(LoadMD2((dir_ / "missing.md2").string()), 0);
 }
 
-TEST_F(Md2Bsp, Md2NormalsAreUnitVectorsAndCopiesShareFrames) {
-    for (const Vec3& n : e3d::md2Normals()) EXPECT_NEAR(e3d::length(n), 1.0f, 1e-5f);
+TEST_F(Md2Bsp, Md2NormalsAreTheFormatsTableInTheEngineAxesAndCopiesShareFrames) {
+    const auto& table = e3d::md2Normals();
+    for (const Vec3& n : table) EXPECT_NEAR(e3d::length(n), 1.0f, 1e-5f);
+    // Entries of the format's table, given in the file's (x, y, z); the
+    // engine's axes are the file's (y, z, x), as for positions.
+    struct Entry {
+        int index;
+        Vec3 file;
+    };
+    const Entry entries[] = {
+        {0, {-0.525731f, 0, 0.850651f}},   {5, {0, 0, 1}},
+        {27, {-0.525731f, 0.850651f, 0}},  {104, {0, -1, 0}},
+        {155, {-0.850651f, 0, -0.525731f}}, {161, {-0.688191f, -0.587785f, -0.425325f}},
+    };
+    for (const Entry& e : entries)
+        EXPECT_TRUE(near(table[static_cast<std::size_t>(e.index)], {e.file.y, e.file.z, e.file.x}, 1e-5f)) << e.index;
+    // And what a model is lit by: the sample's corners carry normal index 5,
+    // the file's +z, which is the engine's +y.
+    const int lit = LoadMD2(file("up.md2", md2bsp::writeMd2(md2bsp::sampleMd2(5))));
+    std::vector<float> shown;
+    md2(lit).pose(shown);
+    EXPECT_TRUE(near({shown[3], shown[4], shown[5]}, {0, 1, 0}, 1e-5f));
+
     const int m = LoadMD2(file("sample.md2", sampleMd2()));
     AnimateMD2(m, 1, 1, 0, 9);
     UpdateWorld(2.5f);

@@ -59,6 +59,33 @@ TEST(Md2BspScene, Md2DrawsTheBlendBetweenTwoFrames) {
     if (!ran) GTEST_SKIP() << "no window";
 }
 
+TEST(Md2BspScene, Md2SquaresAreLitAsTheFormatsNormalsFace) {
+    // Normal 143 of the format's table is the file's -x, toward a front
+    // camera; normal 5 is the file's +z, up. A light along the view lights
+    // only the first square.
+    const std::string toward = writeTemp("toward.md2", md2bsp::writeMd2(md2bsp::sampleMd2(143)));
+    const std::string up = writeTemp("up.md2", md2bsp::writeMd2(md2bsp::sampleMd2(5)));
+    const bool ran = test::withScene(160, 120, [&] {
+        const int camera = test::frontCamera(6);
+        CameraClsColor(camera, 0, 0, 0);
+        AmbientLight(64, 64, 64);
+        const int light = CreateLight(1);
+        RotateEntity(light, 0, 0, 0);
+        const int lit = LoadMD2(toward);
+        const int unlit = LoadMD2(up);
+        ASSERT_NE(lit, 0);
+        ASSERT_NE(unlit, 0);
+        PositionEntity(lit, -1.5f, 0, 0);
+        PositionEntity(unlit, 1.5f, 0, 0);
+        RenderWorld();
+        // The squares' centres: 1.5 units (20 pixels) either side of the middle.
+        EXPECT_EQ(test::pixelAt(60, 60), 0xFFFFFFu);
+        EXPECT_EQ(test::pixelAt(100, 60), 0x404040u);  // the ambient light alone
+        EXPECT_EQ(test::compareWithReference("md2_lit_by_normals", test::renderedFrame(), 10, 0.01), "");
+    });
+    if (!ran) GTEST_SKIP() << "no window";
+}
+
 TEST(Md2BspScene, BspRoomIsLitByLightmapsOrVertexColours) {
     const std::string path = writeTemp("rooms.bsp", md2bsp::writeBspRooms({}));
     const bool ran = test::withScene(160, 120, [&] {
