@@ -179,6 +179,26 @@ TEST_F(Md2Bsp, TransitionBlendsFromTheShownPoseThenAnimates) {
     EXPECT_EQ(MD2Animating(m), 1);
 }
 
+TEST_F(Md2Bsp, ATransitionStartedDuringAnotherStartsFromThePoseShown) {
+    const int m = LoadMD2(file("sample.md2", sampleMd2()));
+    std::vector<float> shown;
+    // Frame 0 towards frame 8 (x of the first corner -0.5 to -2.5), a quarter of the way: -1.
+    AnimateMD2(m, 1, 1, 8, 9, 4);
+    UpdateWorld(1);
+    md2(m).pose(shown);
+    ASSERT_NEAR(shown[0], -1.0f, 0.02f);
+    // Now towards frame 4 (-1.5) in two steps: from -1, not from frame 8's -2.5.
+    AnimateMD2(m, 1, 1, 4, 5, 2);
+    md2(m).pose(shown);
+    EXPECT_NEAR(shown[0], -1.0f, 0.02f);
+    UpdateWorld(1);
+    md2(m).pose(shown);
+    EXPECT_NEAR(shown[0], -1.25f, 0.02f);
+    UpdateWorld(1);
+    md2(m).pose(shown);
+    EXPECT_NEAR(shown[0], -1.5f, 0.02f);
+}
+
 TEST_F(Md2Bsp, WrongEntityKindsRaise) {
     const int pivot = CreatePivot();
     const int mesh = CreateMesh();
