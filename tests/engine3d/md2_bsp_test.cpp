@@ -308,6 +308,25 @@ TEST_F(Md2Bsp, CameraClusterDecidesWhichRoomsAreListed) {
     }
 }
 
+TEST_F(Md2Bsp, ALevelWithoutVisibilityShowsEveryRoomInView) {
+    md2bsp::BspRooms rooms;
+    rooms.rooms = 4;
+    rooms.lightmaps = false;
+    rooms.skyCeiling = false;
+    rooms.patch = false;
+    rooms.visibility = false;
+    const int level = LoadBSP(file("open.bsp", md2bsp::writeBspRooms(rooms)));
+    ASSERT_NE(level, 0);
+    e3d::BspModel& b = bsp(level);
+    // In room 0 looking down the rooms: all four, six faces each.
+    const int camera = CreatePivot();
+    PositionEntity(camera, 0, 64, 128);
+    const e3d::Frustum f = e3d::Frustum::make(2, 2, 1, 10000).transformed(world_.find(camera)->worldTransform());
+    b.render(e3d::ViewInfo{{0, 64, 128}, &f, nullptr});
+    EXPECT_EQ(b.cameraCluster(), 0);
+    EXPECT_EQ(b.facesListed(), 24);
+}
+
 TEST_F(Md2Bsp, PicksStopAtLevelWallsFromTheFront) {
     const int level = LoadBSP(file("rooms.bsp", sampleBsp()));
     EntityPickMode(level, 2);

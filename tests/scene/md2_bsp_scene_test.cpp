@@ -87,24 +87,30 @@ TEST(Md2BspScene, Md2SquaresAreLitAsTheFormatsNormalsFace) {
 }
 
 TEST(Md2BspScene, BspRoomIsLitByLightmapsOrVertexColours) {
-    const std::string path = writeTemp("rooms.bsp", md2bsp::writeBspRooms({}));
-    const bool ran = test::withScene(160, 120, [&] {
-        const int camera = CreateCamera();
-        PositionEntity(camera, -40, 90, 30);
-        RotateEntity(camera, 15, -20, 0);
-        CameraRange(camera, 1, 2000);
-        const int level = LoadBSP(path, 0.5f);
-        ASSERT_NE(level, 0);
-        BSPAmbientLight(level, 40, 40, 40);
-        RenderWorld();
-        EXPECT_GT(TrisRendered(), 0);
-        EXPECT_EQ(test::compareWithReference("bsp_room_lightmaps", test::renderedFrame(), 10, 0.01), "");
-        const std::uint32_t lit = test::pixelAt(80, 60);
-        BSPLighting(level, 0);
-        RenderWorld();
-        EXPECT_NE(test::pixelAt(80, 60), lit);
-    });
-    if (!ran) GTEST_SKIP() << "no window";
+    // A level compiled without visibility shows the same room.
+    md2bsp::BspRooms open;
+    open.visibility = false;
+    const std::string paths[] = {writeTemp("rooms.bsp", md2bsp::writeBspRooms({})),
+                                 writeTemp("open.bsp", md2bsp::writeBspRooms(open))};
+    for (const std::string& path : paths) {
+        const bool ran = test::withScene(160, 120, [&] {
+            const int camera = CreateCamera();
+            PositionEntity(camera, -40, 90, 30);
+            RotateEntity(camera, 15, -20, 0);
+            CameraRange(camera, 1, 2000);
+            const int level = LoadBSP(path, 0.5f);
+            ASSERT_NE(level, 0);
+            BSPAmbientLight(level, 40, 40, 40);
+            RenderWorld();
+            EXPECT_GT(TrisRendered(), 0) << path;
+            EXPECT_EQ(test::compareWithReference("bsp_room_lightmaps", test::renderedFrame(), 10, 0.01), "") << path;
+            const std::uint32_t lit = test::pixelAt(80, 60);
+            BSPLighting(level, 0);
+            RenderWorld();
+            EXPECT_NE(test::pixelAt(80, 60), lit);
+        });
+        if (!ran) GTEST_SKIP() << "no window";
+    }
 }
 
 }  // namespace
