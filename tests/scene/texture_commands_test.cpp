@@ -90,6 +90,23 @@ TEST_F(Textures, AnimationFramesAndCubeStrips) {
     if (!ran) GTEST_SKIP() << "no window";
 }
 
+TEST_F(Textures, FrameParametersThatCutNothingLoadThePictureAsTheOnlyFrame) {
+    const bool ran = test::withScene(32, 32, [&] {
+        const struct {
+            int width, height, first, count;
+        } cases[] = {{0, 16, 0, 4}, {16, 0, 0, 4}, {16, 16, -1, 4}, {16, 16, 0, 0}, {-16, -16, -2, -4}};
+        for (const auto& c : cases) {
+            const int t = LoadAnimTexture(file("Strip.png"), 1, c.width, c.height, c.first, c.count);
+            ASSERT_NE(t, 0) << c.width << " " << c.height << " " << c.first << " " << c.count;
+            EXPECT_EQ(TextureWidth(t), 64);
+            EXPECT_EQ(TextureHeight(t), 32);
+            EXPECT_EQ(TextureBuffer(t, 1), 0);
+        }
+        EXPECT_EQ(LoadAnimTexture(file("missing.png"), 1, 0, 0, 0, 0), 0);
+    });
+    if (!ran) GTEST_SKIP() << "no window";
+}
+
 TEST_F(Textures, FiltersFlagsAndTheBrushesThatUseThem) {
     const bool ran = test::withScene(32, 32, [&] {
         TextureFilter("_A", 2);
