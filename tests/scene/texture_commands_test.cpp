@@ -107,6 +107,27 @@ TEST_F(Textures, FrameParametersThatCutNothingLoadThePictureAsTheOnlyFrame) {
     if (!ran) GTEST_SKIP() << "no window";
 }
 
+TEST_F(Textures, ALayerGivenAFrameItsTextureLacksKeepsTheTextureButDrawsNothing) {
+    const bool ran = test::withScene(32, 32, [&] {
+        const int frames = LoadAnimTexture(file("Strip.png"), 1, 16, 16, 0, 4);
+        ASSERT_NE(frames, 0);
+        const int brush = CreateBrush();
+        BrushTexture(brush, frames, 9, 1);
+        const auto& b = e3d::brushFor(brush).brush;
+        EXPECT_EQ(b.renderState().layers[1].canvas, nullptr);
+        EXPECT_EQ(b.data().layerCount, 0);
+        EXPECT_EQ(TextureBuffer(GetBrushTexture(brush, 1), 3), TextureBuffer(frames, 3));
+        const int mesh = CreateCube();
+        EntityTexture(mesh, frames, 4);
+        EXPECT_EQ(TextureBuffer(GetBrushTexture(GetEntityBrush(mesh)), 0), TextureBuffer(frames, 0));
+        // A frame that exists draws.
+        BrushTexture(brush, frames, 2, 1);
+        EXPECT_NE(b.renderState().layers[1].canvas, nullptr);
+        EXPECT_EQ(b.data().layerCount, 2);
+    });
+    if (!ran) GTEST_SKIP() << "no window";
+}
+
 TEST_F(Textures, FiltersFlagsAndTheBrushesThatUseThem) {
     const bool ran = test::withScene(32, 32, [&] {
         TextureFilter("_A", 2);
