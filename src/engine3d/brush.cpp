@@ -40,9 +40,11 @@ void Brush::setTexture(std::shared_ptr<TextureData> texture, int frame, int inde
     if (index < 0 || index >= 8) return;
     BrushData& d = edit();
     const auto i = static_cast<std::size_t>(index);
+    // A frame the texture lacks leaves the layer without a canvas (nothing
+    // drawn) but still holding the texture.
     Canvas* canvas = texture ? texture->frame(frame) : nullptr;
-    d.textures[i] = canvas ? std::move(texture) : nullptr;
-    d.frames[i] = canvas ? frame : 0;
+    d.textures[i] = std::move(texture);
+    d.frames[i] = frame;
     d.state.layers[i] = RenderLayer{};
     d.state.layers[i].canvas = canvas;
     d.layerCount = 0;
@@ -64,7 +66,7 @@ const RenderState& Brush::renderState() const {
         for (int l = 0; l < d.layerCount; ++l) {
             const auto i = static_cast<std::size_t>(l);
             RenderLayer& layer = d.state.layers[i];
-            if (TextureData* t = d.textures[i].get()) {
+            if (TextureData* t = d.textures[i].get(); t && layer.canvas) {
                 layer.blend = t->blend;
                 layer.coords = t->coords;
                 layer.matrix = t->matrix();

@@ -330,9 +330,13 @@ int bspLeafAt(const BspLevel& level, const Vec3& p) {
 
 bool bspClusterVisible(const BspLevel& level, int from, int to) {
     if (from < 0) return true;
-    if (to < 0 || from >= level.clusters || to >= level.clusters) return false;
+    if (to < 0) return false;
+    // Clusters the rows say nothing about (a level compiled without
+    // visibility has no rows at all) cannot be hidden by them.
+    if (from >= level.clusters || to >= level.clusters ||
+        static_cast<std::size_t>(from / 8) >= static_cast<std::size_t>(level.rowBytes))
+        return true;
     const std::size_t byte = static_cast<std::size_t>(to) * static_cast<std::size_t>(level.rowBytes) + static_cast<std::size_t>(from / 8);
-    if (static_cast<std::size_t>(from / 8) >= static_cast<std::size_t>(level.rowBytes)) return false;
     return (static_cast<std::uint8_t>(level.visibility[byte]) >> (from % 8)) & 1;
 }
 

@@ -85,7 +85,8 @@ std::array<std::uint8_t, 256> bspGammaTable(float adjust);
 
 // The leaf that holds `p` (local space), or -1 for a level without leaves.
 int bspLeafAt(const BspLevel& level, const Vec3& p);
-// Whether leaf cluster `to` can be seen from cluster `from` (-1: everything).
+// Whether leaf cluster `to` can be seen from cluster `from` (-1: everything);
+// without visibility rows for the pair, it can.
 bool bspClusterVisible(const BspLevel& level, int from, int to);
 
 }  // namespace trelm::e3d

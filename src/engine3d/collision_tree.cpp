@@ -1,6 +1,7 @@
 #include "engine3d/collision_tree.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine3d/mesh.hpp"
 
@@ -14,6 +15,16 @@ Aabb Aabb::transformed(const Transform& t) const {
     Aabb out;
     for (int i = 0; i < 8; ++i)
         out.add(t.apply({(i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z}));
+    return out;
+}
+
+Aabb Aabb::padded() const {
+    float largest = 1;
+    for (int a = 0; a < 3; ++a) largest = std::max({largest, std::fabs(min[a]), std::fabs(max[a])});
+    const float by = largest * 1e-5f;
+    Aabb out = *this;
+    out.min -= Vec3{by, by, by};
+    out.max += Vec3{by, by, by};
     return out;
 }
 
@@ -81,7 +92,7 @@ bool CollisionTree::sweep(const SweepLine& line, const Transform& world, Collisi
     const Vec3 grow{line.radius, line.radius, line.radius};
     query.min -= grow;
     query.max += grow;
-    const Aabb local = query.transformed(inverse(world));
+    const Aabb local = query.transformed(inverse(world)).padded();
     bool hit = false;
     int stack[128];
     int top = 0;

@@ -28,6 +28,11 @@ struct Aabb {
     }
     // The box of this box's corners carried by `t`.
     Aabb transformed(const Transform& t) const;
+    // Grown by a few rounding steps of its coordinates: a query box carried
+    // into another space by rounded arithmetic must not lose the surfaces it
+    // only touches (a line along a shared edge), or the exact tests that
+    // follow in the other space never see them.
+    Aabb padded() const;
 };
 
 class CollisionTree {

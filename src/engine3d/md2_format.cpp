@@ -1,7 +1,6 @@
 #include "engine3d/md2_format.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <tuple>
 
@@ -19,54 +18,7 @@ constexpr int kMaxOutputVertices = 65535;
 // rather than allocating gigabytes.
 constexpr std::uint64_t kMaxPackedVertices = std::uint64_t{1} << 25;
 
-// The file's (x, y, z) as the engine's (y, z, x).
-Vec3 reorder(float x, float y, float z) { return {y, z, x}; }
-
-// The packed-normal directions: the vertices of an icosahedron whose faces are
-// halved twice (each edge split at its midpoint, pushed out to the sphere):
-// 12 + 30 + 120 = 162 directions, the 12 corners first, then the midpoints in
-// the order the subdivision makes them.
-std::array<Vec3, kMd2NormalCount> buildNormals() {
-    const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
-    std::vector<Vec3> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                           {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
-    for (Vec3& p : v) p = normalized(p);
-    std::vector<std::array<int, 3>> faces = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
-                                             {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
-                                             {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
-                                             {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
-    for (int level = 0; level < 2; ++level) {
-        std::map<std::pair<int, int>, int> midpoints;
-        auto mid = [&](int a, int b) {
-            const auto key = std::minmax(a, b);
-            const auto it = midpoints.find(key);
-            if (it != midpoints.end()) return it->second;
-            v.push_back(normalized(v[static_cast<std::size_t>(a)] + v[static_cast<std::size_t>(b)]));
-            const int index = static_cast<int>(v.size()) - 1;
-            midpoints.emplace(key, index);
-            return index;
-        };
-        std::vector<std::array<int, 3>> next;
-        for (const auto& f : faces) {
-            const int ab = mid(f[0], f[1]), bc = mid(f[1], f[2]), ca = mid(f[2], f[0]);
-            next.push_back({f[0], ab, ca});
-            next.push_back({f[1], bc, ab});
-            next.push_back({f[2], ca, bc});
-            next.push_back({ab, bc, ca});
-        }
-        faces = std::move(next);
-    }
-    std::array<Vec3, kMd2NormalCount> out{};
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = reorder(v[i].x, v[i].y, v[i].z);
-    return out;
-}
-
 }  // namespace
-
-const std::array<Vec3, kMd2NormalCount>& md2Normals() {
-    static const std::array<Vec3, kMd2NormalCount> table = buildNormals();
-    return table;
-}
 
 std::optional<Md2Geometry> parseMd2(std::string_view bytes) {
     model::ByteReader r(bytes);
@@ -137,8 +89,8 @@ std::optional<Md2Geometry> parseMd2(std::string_view bytes) {
         fr.skip(16);  // name
         const std::string_view packed = fr.bytes(static_cast<std::size_t>(vertices) * 4);
         if (fr.failed()) return std::nullopt;
-        frame.scale = reorder(s[0], s[1], s[2]);
-        frame.translate = reorder(t[0], t[1], t[2]);
+        frame.scale = md2Axes(s[0], s[1], s[2]);
+        frame.translate = md2Axes(t[0], t[1], t[2]);
         frame.packed.resize(static_cast<std::size_t>(g.vertexCount));
         for (int o = 0; o < g.vertexCount; ++o) {
             const std::size_t at = static_cast<std::size_t>(sourceVertex[static_cast<std::size_t>(o)]) * 4;

@@ -30,7 +30,11 @@ struct Md2Geometry {
 // data past the end, indices out of range, sizes the device cannot hold).
 std::optional<Md2Geometry> parseMd2(std::string_view bytes);
 
-// The 162 unit normals that packed normal indices name, in the engine's axes.
+// The file's (x, y, z) in the engine's axes: (y, z, x).
+inline Vec3 md2Axes(float x, float y, float z) { return {y, z, x}; }
+
+// The format's 162 unit normals that packed normal indices name, in the
+// engine's axes.
 inline constexpr int kMd2NormalCount = 162;
 const std::array<Vec3, kMd2NormalCount>& md2Normals();
 

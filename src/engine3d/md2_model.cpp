@@ -85,7 +85,10 @@ void Md2Model::start(int mode, float speed, int first, int last, float transitio
     first = std::clamp(first, 0, top);
     last = std::clamp(last, 0, top);
     if (transition > 0) {
-        pose(transitionPose_);
+        // The shown pose may itself blend from the old transition pose, so it
+        // is made apart before it replaces that pose.
+        pose(scratch_);
+        transitionPose_.swap(scratch_);
         progress_ = 0;
         rate_ = 1 / transition;
         mode |= kTransition;

@@ -253,15 +253,17 @@ void Mesh::add(Mesh& source) {
     const std::size_t count = src.surfaces.size();
     for (std::size_t i = 0; i < count; ++i) {
         Surface& from = *src.surfaces[i];
+        const int nt = from.triangleCount(), nv = from.vertexCount();
+        // Triangle indices are 16 bits: a surface that would pass them gets
+        // no more vertices, the next one with the brush (or a new one) does.
         Surface* to = nullptr;
         for (const auto& d : dst.surfaces)
-            if (d->brush() == from.brush()) {
+            if (d->brush() == from.brush() && d->vertexCount() + nv <= kMaxSurfaceVertices) {
                 to = d.get();
                 break;
             }
         if (!to) to = &dst.addSurface(from.brush());
         const int base = to->vertexCount();
-        const int nt = from.triangleCount(), nv = from.vertexCount();
         for (int t = 0; t < nt; ++t) {
             const Triangle& tri = from.triangle(t);
             to->addTriangle(tri.v[0] + base, tri.v[1] + base, tri.v[2] + base);

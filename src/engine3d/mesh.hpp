@@ -37,6 +37,8 @@ static_assert(sizeof(Vertex) == 64);
 struct Triangle {
     std::array<std::uint16_t, 3> v{};
 };
+// The vertices one surface's 16-bit triangle indices can address.
+inline constexpr int kMaxSurfaceVertices = 65536;
 
 struct Box {
     Vec3 min{1e7f, 1e7f, 1e7f};

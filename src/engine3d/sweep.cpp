@@ -53,6 +53,36 @@ bool sweepEdge(const SweepLine& line, const Vec3& p, const Vec3& q, CollisionInf
     return record(t, normalized(centre - (p + e * s)), line, info);
 }
 
+// Whether a line passes through a polygon, with no seam between polygons
+// that share an edge or a corner: each corner is carried once into a plane
+// across the line (the line at its origin), the same way for every polygon
+// that has it, and each edge's side is decided there exactly (the float
+// products are exact in double). A shared edge then puts the line on the
+// inner side of at least one of its polygons, and one on the edge is inside.
+bool lineCrossesPolygon(const SweepLine& line, const Vec3* corners, int count) {
+    const Vec3& d = line.dir;
+    int kz = 0;
+    if (std::fabs(d.y) > std::fabs(d[kz])) kz = 1;
+    if (std::fabs(d.z) > std::fabs(d[kz])) kz = 2;
+    const int kx = (kz + 1) % 3, ky = (kx + 1) % 3;
+    const float sx = d[kx] / d[kz], sy = d[ky] / d[kz];
+    const auto across = [&](int i, float& x, float& y) {
+        const Vec3 a = corners[i] - line.origin;
+        x = a[kx] - sx * a[kz];
+        y = a[ky] - sy * a[kz];
+    };
+    bool below = false, above = false;
+    for (int i = 0; i < count; ++i) {
+        float ax, ay, bx, by;
+        across(i, ax, ay);
+        across((i + 1) % count, bx, by);
+        const double side = static_cast<double>(ax) * by - static_cast<double>(ay) * bx;
+        below = below || side < 0;
+        above = above || side > 0;
+    }
+    return !(below && above);
+}
+
 }  // namespace
 
 bool sweepSphere(const SweepLine& line, const Vec3& centre, float radius, CollisionInfo& info) {
@@ -76,6 +106,10 @@ bool sweepPolygon(const SweepLine& line, const Vec3* corners, int count, Collisi
     if (!(nd < 0)) return false;
     const float t = (dot(n, corners[0]) + line.radius - dot(n, line.origin)) / nd;
     if (t > info.time) return false;
+    if (!(line.radius > 0)) {
+        if (!lineCrossesPolygon(line, corners, count)) return false;
+        return record(t, n, line, info);
+    }
     // Inside every edge plane (through the edge and along the normal)?
     const Vec3 c = line.at(t);
     bool inside = true;
@@ -86,7 +120,6 @@ bool sweepPolygon(const SweepLine& line, const Vec3* corners, int count, Collisi
         inside = dot(cross(n, b - a), c - a) >= 0;
     }
     if (inside) return record(t, n, line, info);
-    if (!(line.radius > 0)) return false;
     bool hit = false;
     // Each edge from the previous corner, so each corner is tested once, as an edge's start.
     for (int i = 0; i < count; ++i) hit |= sweepEdge(line, corners[(i + count - 1) % count], corners[i], info);

@@ -1,5 +1,6 @@
 // Terrains as collision and pick targets: the triangle tree descended at full
-// resolution, pruned by each node's box (its corners up to its top height).
+// resolution (flat nodes whole for spheres), pruned by each node's box (its
+// corners up to its top height).
 #include "core/runtime_error.hpp"
 #include "engine3d/collision_tree.hpp"
 #include "engine3d/terrain.hpp"
@@ -13,7 +14,8 @@ struct TerrainQuery {
     Aabb box;
     Vec3 from, to;
 
-    bool hits(const Aabb& b) const {
+    bool hits(const Aabb& exact) const {
+        const Aabb b = exact.padded();
         if (!segment) return b.overlaps(box);
         // The segment clipped against the box's six faces.
         float t0 = 0, t1 = 1;
@@ -66,7 +68,10 @@ bool Terrain::collide(const SweepLine& line, CollisionInfo& info, const Transfor
 
 bool Terrain::collideNode(int node, const Corners& c, const SweepLine& line, CollisionInfo& info,
                           const Transform& world, const TerrainQuery& query, float& tested) {
-    if (splittable(node)) {
+    // A flat node stands for its children, except that its edges would meet
+    // the split neighbours' finer edges in T-junctions, where a line could
+    // slip between: picks go down to the grid. Spheres have their edge tests.
+    if (query.segment ? node < nodeLimit() : splittable(node)) {
         Aabb box;
         box.add({static_cast<float>(c.ax), 0, static_cast<float>(c.az)});
         box.add({static_cast<float>(c.bx), static_cast<float>(top(node)) / 255, static_cast<float>(c.bz)});

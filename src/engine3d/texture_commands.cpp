@@ -36,7 +36,7 @@ std::int32_t cmd_LoadAnimTexture(RuntimeString* file, std::int32_t flags, std::i
                                  std::int32_t first, std::int32_t count) {
     const std::string name = takeString(file);
     world();
-    if (width <= 0 || height <= 0 || first < 0 || count <= 0) return 0;
+    // Without usable frame parameters the picture is the only frame.
     return registerTexture(loadTexture(name, flags, width, height, first, count));
 }
 

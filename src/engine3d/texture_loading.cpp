@@ -37,13 +37,17 @@ std::vector<std::int32_t> loadFrames(GraphicsDisplay& display, const std::string
                                      int height, int first, int count) {
     std::vector<std::int32_t> handles;
     const bool framed = width > 0 && height > 0 && first >= 0 && count > 0;
-    if (!framed && !(flags & kCanvasCubeMap) && endsWithDds(asciiLower(file))) {
+    const bool dds = endsWithDds(asciiLower(file));
+    if (dds && !framed && !(flags & kCanvasCubeMap)) {
         // Compressed textures keep their own format and levels.
         if (std::unique_ptr<Canvas> canvas = loadPicture(file, flags, display))
             handles.push_back(display.adoptCanvas(std::move(canvas)));
         return handles;
     }
-    std::unique_ptr<Canvas> picture = loadPicture(file, (flags & kTextureFlagsOfPicture) | kCanvasSystemMemory, display);
+    // Frames and cube faces are cut from the picture's pixels: a DDS file's
+    // come decoded from its top level.
+    std::unique_ptr<Canvas> picture =
+        loadPicture(file, dds ? flags : (flags & kTextureFlagsOfPicture) | kCanvasSystemMemory, display);
     if (!picture) return handles;
     const int pw = picture->width(), ph = picture->height();
     if (flags & kCanvasCubeMap) {

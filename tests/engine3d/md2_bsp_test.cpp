@@ -89,8 +89,29 @@ TEST_F(Md2Bsp, Md2LoadsAndMalformedFilesGiveNoEntity) {
     EXPECT_EQ(LoadMD2((dir_ / "missing.md2").string()), 0);
 }
 
-TEST_F(Md2Bsp, Md2NormalsAreUnitVectorsAndCopiesShareFrames) {
-    for (const Vec3& n : e3d::md2Normals()) EXPECT_NEAR(e3d::length(n), 1.0f, 1e-5f);
+TEST_F(Md2Bsp, Md2NormalsAreTheFormatsTableInTheEngineAxesAndCopiesShareFrames) {
+    const auto& table = e3d::md2Normals();
+    for (const Vec3& n : table) EXPECT_NEAR(e3d::length(n), 1.0f, 1e-5f);
+    // Entries of the format's table, given in the file's (x, y, z); the
+    // engine's axes are the file's (y, z, x), as for positions.
+    struct Entry {
+        int index;
+        Vec3 file;
+    };
+    const Entry entries[] = {
+        {0, {-0.525731f, 0, 0.850651f}},   {5, {0, 0, 1}},
+        {27, {-0.525731f, 0.850651f, 0}},  {104, {0, -1, 0}},
+        {155, {-0.850651f, 0, -0.525731f}}, {161, {-0.688191f, -0.587785f, -0.425325f}},
+    };
+    for (const Entry& e : entries)
+        EXPECT_TRUE(near(table[static_cast<std::size_t>(e.index)], {e.file.y, e.file.z, e.file.x}, 1e-5f)) << e.index;
+    // And what a model is lit by: the sample's corners carry normal index 5,
+    // the file's +z, which is the engine's +y.
+    const int lit = LoadMD2(file("up.md2", md2bsp::writeMd2(md2bsp::sampleMd2(5))));
+    std::vector<float> shown;
+    md2(lit).pose(shown);
+    EXPECT_TRUE(near({shown[3], shown[4], shown[5]}, {0, 1, 0}, 1e-5f));
+
     const int m = LoadMD2(file("sample.md2", sampleMd2()));
     AnimateMD2(m, 1, 1, 0, 9);
     UpdateWorld(2.5f);
@@ -156,6 +177,26 @@ TEST_F(Md2Bsp, TransitionBlendsFromTheShownPoseThenAnimates) {
     UpdateWorld(0.5f);
     EXPECT_FLOAT_EQ(MD2AnimTime(m), 8.5f);
     EXPECT_EQ(MD2Animating(m), 1);
+}
+
+TEST_F(Md2Bsp, ATransitionStartedDuringAnotherStartsFromThePoseShown) {
+    const int m = LoadMD2(file("sample.md2", sampleMd2()));
+    std::vector<float> shown;
+    // Frame 0 towards frame 8 (x of the first corner -0.5 to -2.5), a quarter of the way: -1.
+    AnimateMD2(m, 1, 1, 8, 9, 4);
+    UpdateWorld(1);
+    md2(m).pose(shown);
+    ASSERT_NEAR(shown[0], -1.0f, 0.02f);
+    // Now towards frame 4 (-1.5) in two steps: from -1, not from frame 8's -2.5.
+    AnimateMD2(m, 1, 1, 4, 5, 2);
+    md2(m).pose(shown);
+    EXPECT_NEAR(shown[0], -1.0f, 0.02f);
+    UpdateWorld(1);
+    md2(m).pose(shown);
+    EXPECT_NEAR(shown[0], -1.25f, 0.02f);
+    UpdateWorld(1);
+    md2(m).pose(shown);
+    EXPECT_NEAR(shown[0], -1.5f, 0.02f);
 }
 
 TEST_F(Md2Bsp, WrongEntityKindsRaise) {
@@ -265,6 +306,25 @@ TEST_F(Md2Bsp, CameraClusterDecidesWhichRoomsAreListed) {
         EXPECT_EQ(b.facesListed(), c.faces) << c.eye.z << " " << c.yaw;
         FreeEntity(camera);
     }
+}
+
+TEST_F(Md2Bsp, ALevelWithoutVisibilityShowsEveryRoomInView) {
+    md2bsp::BspRooms rooms;
+    rooms.rooms = 4;
+    rooms.lightmaps = false;
+    rooms.skyCeiling = false;
+    rooms.patch = false;
+    rooms.visibility = false;
+    const int level = LoadBSP(file("open.bsp", md2bsp::writeBspRooms(rooms)));
+    ASSERT_NE(level, 0);
+    e3d::BspModel& b = bsp(level);
+    // In room 0 looking down the rooms: all four, six faces each.
+    const int camera = CreatePivot();
+    PositionEntity(camera, 0, 64, 128);
+    const e3d::Frustum f = e3d::Frustum::make(2, 2, 1, 10000).transformed(world_.find(camera)->worldTransform());
+    b.render(e3d::ViewInfo{{0, 64, 128}, &f, nullptr});
+    EXPECT_EQ(b.cameraCluster(), 0);
+    EXPECT_EQ(b.facesListed(), 24);
 }
 
 TEST_F(Md2Bsp, PicksStopAtLevelWallsFromTheFront) {

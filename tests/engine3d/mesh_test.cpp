@@ -145,6 +145,33 @@ TEST_F(Meshes, AddMeshMergesSurfacesWithEqualBrushes) {
     EXPECT_EQ(FindSurface(dest2, red), GetSurface(dest2, 2));
 }
 
+TEST_F(Meshes, AddMeshStartsANewSurfaceRatherThanPassTheIndexRange) {
+    // 40,000 vertices at x = 0, 1, 2, ...; triangle t joins 3t, 3t+1, 3t+2.
+    const std::int32_t source = CreateMesh();
+    const std::int32_t s = CreateSurface(source);
+    constexpr int kVertices = 39999;
+    for (int i = 0; i < kVertices; ++i) AddVertex(s, static_cast<float>(i), 0, 0);
+    for (int t = 0; t < kVertices / 3; ++t) AddTriangle(s, 3 * t, 3 * t + 1, 3 * t + 2);
+    const std::int32_t dest = CreateMesh();
+    AddMesh(source, dest);
+    AddMesh(source, dest);  // 80,000 in one surface would wrap the second copy's indices
+    EXPECT_EQ(CountSurfaces(dest), 2);
+    for (int k = 1; k <= CountSurfaces(dest); ++k) {
+        const std::int32_t part = GetSurface(dest, k);
+        EXPECT_LE(CountVertices(part), 65536);
+        for (int t = 0; t < CountTriangles(part); ++t)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(VertexX(part, TriangleVertex(part, t, c)), static_cast<float>(3 * (t % (kVertices / 3)) + c))
+                    << "surface " << k << " triangle " << t;
+    }
+    // A third copy fits neither: a third surface. Something small still joins the first.
+    AddMesh(source, dest);
+    EXPECT_EQ(CountSurfaces(dest), 3);
+    AddMesh(CreateCube(), dest);
+    EXPECT_EQ(CountSurfaces(dest), 3);
+    EXPECT_EQ(CountVertices(GetSurface(dest, 1)), kVertices + 24);
+}
+
 TEST_F(Meshes, CopiesShareGeometryAndCopyMeshDoesNot) {
     const std::int32_t cube = CreateCube();
     const std::int32_t copy = CopyEntity(cube);

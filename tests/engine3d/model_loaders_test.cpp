@@ -156,6 +156,37 @@ TEST_F(Loaders, LoadMeshCollapsesTheHierarchyIntoOneMeshInItsWorldPlace) {
     EXPECT_EQ(triangleAt(s, 1), (std::array<int, 3>{3, 4, 5}));
 }
 
+TEST_F(Loaders, LoadMeshKeepsEveryTriangleOfASurfacePastTheIndexRange) {
+    // One brush, 90,000 vertices at x = 0, 1, 2, ...; triangle t joins 3t, 3t+1, 3t+2.
+    constexpr int kVertices = 90000;
+    t3d::File f;
+    t3d::Mesh big;
+    t3d::Triangles all;
+    for (int i = 0; i < kVertices; ++i) {
+        t3d::Vertex v;
+        v.position = {static_cast<float>(i), 0, 0};
+        big.vertices.push_back(v);
+    }
+    for (int t = 0; t < kVertices / 3; ++t) all.indices.push_back({3 * t, 3 * t + 1, 3 * t + 2});
+    big.triangles.push_back(all);
+    f.root.mesh = big;
+    const int mesh = LoadMesh(file("big.t3d", t3d::write(f)));
+    ASSERT_NE(mesh, 0);
+    EXPECT_EQ(CountSurfaces(mesh), 2);
+    int triangles = 0;
+    for (const auto& surface : meshData(mesh).surfaces) {
+        EXPECT_LE(surface->vertexCount(), e3d::kMaxSurfaceVertices);
+        for (const e3d::Triangle& t : surface->triangles()) {
+            const float x = surface->vertex(t.v[0]).position.x;
+            ASSERT_EQ(std::fmod(x, 3.0f), 0) << "triangle " << triangles;
+            ASSERT_EQ(surface->vertex(t.v[1]).position.x, x + 1) << "triangle " << triangles;
+            ASSERT_EQ(surface->vertex(t.v[2]).position.x, x + 2) << "triangle " << triangles;
+            ++triangles;
+        }
+    }
+    EXPECT_EQ(triangles, kVertices / 3);
+}
+
 TEST_F(Loaders, ThreeDsSwapsYAndZAndWindingUnderTheDefaultMatrix) {
     const std::string path = file("box.3ds", sample3ds());
     const int root = LoadAnimMesh(path);

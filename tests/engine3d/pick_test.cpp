@@ -59,6 +59,82 @@ TEST_F(Picks, PolygonPicksNameTheTriangleAndSpherePicksLeaveIt) {
     EXPECT_NEAR(PickedY(), 1, 1e-5);
 }
 
+// Two triangles meeting in a ridge along x at height 10, z = 40, sloping
+// down to z = 30 and z = 50; both face up.
+std::int32_t ridge() {
+    const std::int32_t m = CreateMesh();
+    const std::int32_t s = CreateSurface(m);
+    AddVertex(s, -10, 10, 40);
+    AddVertex(s, 10, 10, 40);
+    AddVertex(s, -10, 0, 30);
+    AddVertex(s, -10, 0, 50);
+    AddTriangle(s, 0, 1, 2);
+    AddTriangle(s, 1, 0, 3);
+    EntityPickMode(m, 2);
+    return m;
+}
+
+TEST_F(Picks, ALineThroughASharedEdgeOrVertexHitsTheSurface) {
+    // The ridge's shared edge from above, at places along it and from
+    // origins of several heights, then with the ridge moved and turned.
+    const std::int32_t roof = ridge();
+    const auto alongRidge = [&](const char* name) {
+        for (float x : {-7.3f, -1.0f, 0.0f, 0.1f, 3.7f, 9.0f})
+            for (float from : {100.0f, 37.3f, 1000.0f})
+                EXPECT_EQ(LinePick(x, from, 40, 0, -2 * from, 0), roof) << name << " x " << x << " from " << from;
+    };
+    alongRidge("in place");
+    EXPECT_NEAR(PickedY(), 10, 1e-3f);
+    PositionEntity(roof, 0.3f, -2.7f, 0);
+    RotateEntity(roof, 0, 0, 0);
+    ScaleEntity(roof, 1, 1.3f, 1);
+    // The edge is now at y 10.3, z 40 (x moves along it only).
+    alongRidge("moved and stretched");
+    HideEntity(roof);
+
+    // A terrain's grid: every vertex and every edge midpoint, straight down.
+    const std::int32_t ground = CreateTerrain(16);
+    for (int z = 0; z < 16; ++z)
+        for (int x = 0; x < 16; ++x) ModifyTerrain(ground, x, z, static_cast<float>((x * 7 + z * 13) % 5) / 5);
+    ScaleEntity(ground, 4, 30, 4);
+    PositionEntity(ground, -32, 0, -32);
+    TurnEntity(ground, 0, 30, 0);  // its grid at an angle to the world axes
+    EntityPickMode(ground, 2);
+    int missed = 0, picks = 0;
+    for (int z = 2; z <= 26; ++z)
+        for (int x = 2; x <= 26; ++x) {
+            TFormPoint(static_cast<float>(x) / 2, 0, static_cast<float>(z) / 2, ground, 0);
+            const float wx = TFormedX(), wz = TFormedZ();
+            ++picks;
+            if (LinePick(wx, 100, wz, 0, -200, 0) != ground) {
+                ++missed;
+                ADD_FAILURE() << "terrain missed at grid " << x / 2.0f << ", " << z / 2.0f;
+            }
+        }
+    EXPECT_EQ(missed, 0) << "of " << picks;
+
+    // The same grid as a mesh of two triangles a cell, shared corners.
+    const std::int32_t grid = CreateMesh();
+    const std::int32_t s = CreateSurface(grid);
+    for (int z = 0; z <= 8; ++z)
+        for (int x = 0; x <= 8; ++x) AddVertex(s, static_cast<float>(x), static_cast<float>((x * 3 + z * 5) % 4) / 3, static_cast<float>(z));
+    for (int z = 0; z < 8; ++z)
+        for (int x = 0; x < 8; ++x) {
+            const int a = z * 9 + x, b = a + 1, c = a + 9, d = a + 10;
+            AddTriangle(s, c, d, b);
+            AddTriangle(s, c, b, a);
+        }
+    EntityPickMode(grid, 2);
+    PositionEntity(grid, 100.1f, 0, -3.3f);
+    TurnEntity(grid, 0, 90, 0);
+    for (int z = 1; z < 16; ++z)
+        for (int x = 1; x < 16; ++x) {
+            // Grid point (x/2, z/2) of the mesh, in the world.
+            TFormPoint(static_cast<float>(x) / 2, 0, static_cast<float>(z) / 2, grid, 0);
+            EXPECT_EQ(LinePick(TFormedX(), 50, TFormedZ(), 0, -100, 0), grid) << x / 2.0f << ", " << z / 2.0f;
+        }
+}
+
 TEST_F(Picks, EntityAndCameraPicksCastTheirOwnLines) {
     const std::int32_t target = pickSphere({0, 0, 15});
     const std::int32_t eye = CreatePivot();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "picture_files.hpp"
 #include "platform/graphics/picture_loader.hpp"
 #include "platform/render/dds_loader.hpp"
 #include "platform/render/gpu_texture.hpp"
@@ -129,35 +130,7 @@ TEST(Dxt, KnownBlocksDecode) {
     EXPECT_EQ(out[1] >> 24, (6u * 255u) / 7u);
 }
 
-std::vector<std::uint8_t> ddsFile(int width, int height, const char* fourCc, int levels, bool fourCcFlag = true) {
-    std::vector<std::uint8_t> f(128, 0);
-    std::memcpy(f.data(), "DDS ", 4);
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) f[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    put32(4, 124);
-    put32(8, 0x1007 | (levels > 1 ? 0x20000u : 0u));
-    put32(12, static_cast<std::uint32_t>(height));
-    put32(16, static_cast<std::uint32_t>(width));
-    put32(28, static_cast<std::uint32_t>(levels));
-    put32(76, 32);
-    put32(80, fourCcFlag ? 4u : 0x40u);
-    std::memcpy(f.data() + 84, fourCc, 4);
-    const bool dxt1 = std::strcmp(fourCc, "DXT1") == 0;
-    int w = width, h = height;
-    for (int l = 0; l < levels; ++l) {
-        const std::size_t blocks = static_cast<std::size_t>((w + 3) / 4) * static_cast<std::size_t>((h + 3) / 4);
-        for (std::size_t b = 0; b < blocks; ++b) {
-            // Every block green (c0 = c1 = 0x07E0, indices 0), alpha full.
-            const std::uint8_t green[8] = {0xE0, 0x07, 0xE0, 0x07, 0, 0, 0, 0};
-            if (!dxt1) f.insert(f.end(), 8, 0xFF);
-            f.insert(f.end(), green, green + 8);
-        }
-        w = std::max(w / 2, 1);
-        h = std::max(h / 2, 1);
-    }
-    return f;
-}
+using test::ddsFile;
 
 TEST(Dds, StrictParsing) {
     const auto good = ddsFile(256, 256, "DXT1", 9);
@@ -197,10 +170,11 @@ TEST(Dds, StrictParsing) {
 
 TEST(Dds, ATextureLoadsWithAllItsLevelsAndDraws) {
     const std::string path = (std::filesystem::temp_directory_path() / "trelm_render_test.dds").string();
-    {
+    const std::string upper = (std::filesystem::temp_directory_path() / "trelm_render_test.Dds").string();
+    for (const std::string& p : {path, upper}) {
         const auto bytes = ddsFile(256, 256, "DXT1", 9);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                  static_cast<std::streamsize>(bytes.size()));
     }
     const bool ran = test::withDevice(32, 32, [&](GraphicsDisplay& d, RenderDevice& dev) {
         std::unique_ptr<Canvas> canvas = loadPicture(path, kCanvasColour | kCanvasTexture, d);
@@ -211,8 +185,12 @@ TEST(Dds, ATextureLoadsWithAllItsLevelsAndDraws) {
         const CompressedLevels* levels = GpuTexture::compressedOf(*canvas);
         ASSERT_NE(levels, nullptr);
         EXPECT_EQ(levels->levels.size(), 9u);
-        // Without the texture flag, or named other than exactly ".dds": nothing.
+        // Without the texture flag: nothing. The extension in another letter case is still DDS.
         EXPECT_EQ(loadPicture(path, 0, d), nullptr);
+        EXPECT_EQ(loadPicture(upper, 0, d), nullptr);
+        const std::unique_ptr<Canvas> again = loadPicture(upper, kCanvasColour | kCanvasTexture, d);
+        ASSERT_NE(again, nullptr);
+        EXPECT_NE(GpuTexture::compressedOf(*again), nullptr);
 
         DeviceMesh* m = d.createMesh(4, 2);
         test::fillQuad(*m, 0, 0, 5, 2);
@@ -227,6 +205,7 @@ TEST(Dds, ATextureLoadsWithAllItsLevelsAndDraws) {
         d.freeMesh(m);
     });
     std::remove(path.c_str());
+    std::remove(upper.c_str());
     if (!ran) GTEST_SKIP() << "no window";
 }
 

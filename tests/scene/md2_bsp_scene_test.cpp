@@ -59,25 +59,58 @@ TEST(Md2BspScene, Md2DrawsTheBlendBetweenTwoFrames) {
     if (!ran) GTEST_SKIP() << "no window";
 }
 
-TEST(Md2BspScene, BspRoomIsLitByLightmapsOrVertexColours) {
-    const std::string path = writeTemp("rooms.bsp", md2bsp::writeBspRooms({}));
+TEST(Md2BspScene, Md2SquaresAreLitAsTheFormatsNormalsFace) {
+    // Normal 143 of the format's table is the file's -x, toward a front
+    // camera; normal 5 is the file's +z, up. A light along the view lights
+    // only the first square.
+    const std::string toward = writeTemp("toward.md2", md2bsp::writeMd2(md2bsp::sampleMd2(143)));
+    const std::string up = writeTemp("up.md2", md2bsp::writeMd2(md2bsp::sampleMd2(5)));
     const bool ran = test::withScene(160, 120, [&] {
-        const int camera = CreateCamera();
-        PositionEntity(camera, -40, 90, 30);
-        RotateEntity(camera, 15, -20, 0);
-        CameraRange(camera, 1, 2000);
-        const int level = LoadBSP(path, 0.5f);
-        ASSERT_NE(level, 0);
-        BSPAmbientLight(level, 40, 40, 40);
+        const int camera = test::frontCamera(6);
+        CameraClsColor(camera, 0, 0, 0);
+        AmbientLight(64, 64, 64);
+        const int light = CreateLight(1);
+        RotateEntity(light, 0, 0, 0);
+        const int lit = LoadMD2(toward);
+        const int unlit = LoadMD2(up);
+        ASSERT_NE(lit, 0);
+        ASSERT_NE(unlit, 0);
+        PositionEntity(lit, -1.5f, 0, 0);
+        PositionEntity(unlit, 1.5f, 0, 0);
         RenderWorld();
-        EXPECT_GT(TrisRendered(), 0);
-        EXPECT_EQ(test::compareWithReference("bsp_room_lightmaps", test::renderedFrame(), 10, 0.01), "");
-        const std::uint32_t lit = test::pixelAt(80, 60);
-        BSPLighting(level, 0);
-        RenderWorld();
-        EXPECT_NE(test::pixelAt(80, 60), lit);
+        // The squares' centres: 1.5 units (20 pixels) either side of the middle.
+        EXPECT_EQ(test::pixelAt(60, 60), 0xFFFFFFu);
+        EXPECT_EQ(test::pixelAt(100, 60), 0x404040u);  // the ambient light alone
+        EXPECT_EQ(test::compareWithReference("md2_lit_by_normals", test::renderedFrame(), 10, 0.01), "");
     });
     if (!ran) GTEST_SKIP() << "no window";
+}
+
+TEST(Md2BspScene, BspRoomIsLitByLightmapsOrVertexColours) {
+    // A level compiled without visibility shows the same room.
+    md2bsp::BspRooms open;
+    open.visibility = false;
+    const std::string paths[] = {writeTemp("rooms.bsp", md2bsp::writeBspRooms({})),
+                                 writeTemp("open.bsp", md2bsp::writeBspRooms(open))};
+    for (const std::string& path : paths) {
+        const bool ran = test::withScene(160, 120, [&] {
+            const int camera = CreateCamera();
+            PositionEntity(camera, -40, 90, 30);
+            RotateEntity(camera, 15, -20, 0);
+            CameraRange(camera, 1, 2000);
+            const int level = LoadBSP(path, 0.5f);
+            ASSERT_NE(level, 0);
+            BSPAmbientLight(level, 40, 40, 40);
+            RenderWorld();
+            EXPECT_GT(TrisRendered(), 0) << path;
+            EXPECT_EQ(test::compareWithReference("bsp_room_lightmaps", test::renderedFrame(), 10, 0.01), "") << path;
+            const std::uint32_t lit = test::pixelAt(80, 60);
+            BSPLighting(level, 0);
+            RenderWorld();
+            EXPECT_NE(test::pixelAt(80, 60), lit);
+        });
+        if (!ran) GTEST_SKIP() << "no window";
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -35,6 +36,23 @@ protected:
         // A cube strip of six 8 x 8 faces, face f with red f * 40.
         writePng(file("cube.png"), 48, 8, [](int x, int) { return 0xFF000000u | static_cast<std::uint32_t>(x / 8 * 40) << 16; });
         writePng(file("glass_a.png"), 8, 8, [](int, int) { return 0x80FFFFFFu; });
+        // DDS strips of 8 x 8 squares, square n in colour kSquares[n]: four
+        // frames, and six cube faces; the extensions in capitals and mixed case.
+        const auto strip = [](int squares) {
+            return test::ddsFile(8 * squares, 8, "DXT1", 1, true, [](int bx, int) { return kSquares[bx / 2].dxt; });
+        };
+        writeFile("Frames.DDS", strip(4));
+        writeFile("Cube.Dds", strip(6));
+    }
+    struct Square {
+        std::uint16_t dxt;  // RGB 565
+        std::uint32_t rgb;
+    };
+    static constexpr Square kSquares[6] = {{0xF800, 0xFF0000}, {0x07E0, 0x00FF00}, {0x001F, 0x0000FF},
+                                           {0xFFFF, 0xFFFFFF}, {0xFFE0, 0xFFFF00}, {0xF81F, 0xFF00FF}};
+    void writeFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+        std::ofstream(file(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     void TearDown() override { fs::remove_all(dir_); }
     std::string file(const std::string& name) const { return (dir_ / name).string(); }
@@ -87,6 +105,70 @@ TEST_F(Textures, AnimationFramesAndCubeStrips) {
         EXPECT_NE(TextureBuffer(blank, 2), 0);
         EXPECT_EQ(TextureName(blank), "");
     }, true);
+    if (!ran) GTEST_SKIP() << "no window";
+}
+
+TEST_F(Textures, FrameParametersThatCutNothingLoadThePictureAsTheOnlyFrame) {
+    const bool ran = test::withScene(32, 32, [&] {
+        const struct {
+            int width, height, first, count;
+        } cases[] = {{0, 16, 0, 4}, {16, 0, 0, 4}, {16, 16, -1, 4}, {16, 16, 0, 0}, {-16, -16, -2, -4}};
+        for (const auto& c : cases) {
+            const int t = LoadAnimTexture(file("Strip.png"), 1, c.width, c.height, c.first, c.count);
+            ASSERT_NE(t, 0) << c.width << " " << c.height << " " << c.first << " " << c.count;
+            EXPECT_EQ(TextureWidth(t), 64);
+            EXPECT_EQ(TextureHeight(t), 32);
+            EXPECT_EQ(TextureBuffer(t, 1), 0);
+        }
+        EXPECT_EQ(LoadAnimTexture(file("missing.png"), 1, 0, 0, 0, 0), 0);
+    });
+    if (!ran) GTEST_SKIP() << "no window";
+}
+
+TEST_F(Textures, DdsFilesOfAnyLetterCaseLoadAsTexturesFrameSetsAndCubeStrips) {
+    const bool ran = test::withScene(32, 32, [&] {
+        const int whole = LoadTexture(file("Frames.DDS"));
+        ASSERT_NE(whole, 0);
+        EXPECT_EQ(TextureWidth(whole), 32);
+        const int frames = LoadAnimTexture(file("Frames.DDS"), 1, 8, 8, 1, 3);
+        ASSERT_NE(frames, 0);
+        for (int f = 0; f < 3; ++f) {
+            const int buffer = TextureBuffer(frames, f);
+            ASSERT_NE(buffer, 0) << f;
+            EXPECT_EQ(TextureWidth(frames), 8);
+            EXPECT_EQ(ReadPixel(4, 4, buffer) & 0xFFFFFF, kSquares[1 + f].rgb) << f;
+        }
+        EXPECT_EQ(LoadAnimTexture(file("Frames.DDS"), 1, 8, 8, 2, 3), 0);  // only 4 frames
+        const int cube = LoadTexture(file("Cube.Dds"), 1 | 128);
+        ASSERT_NE(cube, 0);
+        const int buffer = TextureBuffer(cube);
+        for (int face = 0; face < 6; ++face) {
+            SetCubeFace(cube, face);
+            EXPECT_EQ(ReadPixel(4, 4, buffer) & 0xFFFFFF, kSquares[face].rgb) << face;
+        }
+        EXPECT_EQ(LoadTexture(file("Frames.DDS"), 1 | 128), 0);  // not six squares
+    });
+    if (!ran) GTEST_SKIP() << "no window";
+}
+
+TEST_F(Textures, ALayerGivenAFrameItsTextureLacksKeepsTheTextureButDrawsNothing) {
+    const bool ran = test::withScene(32, 32, [&] {
+        const int frames = LoadAnimTexture(file("Strip.png"), 1, 16, 16, 0, 4);
+        ASSERT_NE(frames, 0);
+        const int brush = CreateBrush();
+        BrushTexture(brush, frames, 9, 1);
+        const auto& b = e3d::brushFor(brush).brush;
+        EXPECT_EQ(b.renderState().layers[1].canvas, nullptr);
+        EXPECT_EQ(b.data().layerCount, 0);
+        EXPECT_EQ(TextureBuffer(GetBrushTexture(brush, 1), 3), TextureBuffer(frames, 3));
+        const int mesh = CreateCube();
+        EntityTexture(mesh, frames, 4);
+        EXPECT_EQ(TextureBuffer(GetBrushTexture(GetEntityBrush(mesh)), 0), TextureBuffer(frames, 0));
+        // A frame that exists draws.
+        BrushTexture(brush, frames, 2, 1);
+        EXPECT_NE(b.renderState().layers[1].canvas, nullptr);
+        EXPECT_EQ(b.data().layerCount, 2);
+    });
     if (!ran) GTEST_SKIP() << "no window";
 }
 

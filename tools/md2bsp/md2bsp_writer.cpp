@@ -218,7 +218,7 @@ std::string writeBspRooms(const BspRooms& r) {
     lumps[11] = l.meshVerts.s;
     lumps[13] = l.faces.s;
     lumps[14] = lightmaps.s;
-    lumps[16] = vis.s;
+    if (r.visibility) lumps[16] = vis.s;
     Out o;
     o.s = "IBSP";
     o.i32(46);

@@ -36,6 +36,7 @@ struct BspRooms {
     bool patch = true;      // a curved bump on the last room's floor
     bool skyCeiling = true; // the last room's ceiling is sky (not drawn)
     bool lightmaps = true;  // without them the file is small enough to seed a fuzzer
+    bool visibility = true; // without it, as a level compiled without visibility
     float roomLength = 256, halfWidth = 128, height = 128;
 };
 

@@ -75,15 +75,13 @@ Vertex engineVertex(const model::Vertex& mv) {
     return out;
 }
 
-constexpr std::size_t kMaxSurfaceVertices = 65536;
-
 // The groups of one part as surfaces of `data`, vertices in file order. One
 // group that fits keeps every vertex; otherwise each surface takes the
 // vertices its triangles use, and a surface that would pass the 16-bit index
 // range continues in another one with the same brush.
 void addGeometry(MeshData& data, const model::Geometry& g, const std::vector<Brush>& brushes) {
     const auto brushOf = [&](int b) { return b >= 0 ? brushes[static_cast<std::size_t>(b)] : Brush{}; };
-    if (g.groups.size() == 1 && g.vertices.size() <= kMaxSurfaceVertices) {
+    if (g.groups.size() == 1 && g.vertices.size() <= std::size_t{kMaxSurfaceVertices}) {
         Surface& s = data.addSurface(brushOf(g.groups[0].brush));
         for (const model::Vertex& v : g.vertices) s.addVertex(engineVertex(v));
         for (const auto& t : g.groups[0].triangles)
@@ -105,7 +103,7 @@ void addGeometry(MeshData& data, const model::Geometry& g, const std::vector<Bru
                 std::size_t added = 0;
                 for (std::uint32_t v : group.triangles[last])
                     if (stamp[v] != generation) ++added;
-                if (used.size() + added > kMaxSurfaceVertices) break;
+                if (used.size() + added > std::size_t{kMaxSurfaceVertices}) break;
                 for (std::uint32_t v : group.triangles[last])
                     if (stamp[v] != generation) {
                         stamp[v] = generation;

@@ -72,11 +72,10 @@ std::unique_ptr<Canvas> loadDds(const std::string& file, int flags) {
 }  // namespace
 
 std::unique_ptr<Canvas> loadPicture(const std::string& file, int flags, const GraphicsDisplay& display) {
-    // DDS textures have their own loader, for the 3D device; without one,
-    // and for other canvases, no such file loads.
-    if (file.size() >= 4 && std::string_view(file).substr(file.size() - 4) == ".dds")
+    // DDS textures (".dds" in any letter case) have their own loader, for the
+    // 3D device; without one, and for other canvases, no such file loads.
+    if (file.size() >= 4 && asciiLower(std::string_view(file).substr(file.size() - 4)) == ".dds")
         return (flags & kCanvasTexture) && display.device() ? loadDds(file, flags) : nullptr;
-    if (file.size() >= 4 && asciiLower(std::string_view(file).substr(file.size() - 4)) == ".dds") return nullptr;
     initialiseOnce();
     const std::string path = resolvePath(file);
     if (!pathExists(path)) return nullptr;
