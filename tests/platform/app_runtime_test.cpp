@@ -356,6 +356,11 @@ TEST_F(AppRuntimeTest, FocusSuspendsOnlyWithAutoSuspend) {
 
     app->setAutoSuspend(true);
     push(focus);
+    EXPECT_TRUE(app->idle());
+    EXPECT_FALSE(app->suspended()) << "a hidden window could never get the focus back to resume";
+
+    SDL_ShowWindow(app->window());
+    push(focus);
     focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
     push(focus);
     EXPECT_TRUE(app->idle());
