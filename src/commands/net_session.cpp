@@ -301,15 +301,22 @@ void NetSession::handleMember(Machine& from, const SessionPacket& p) {
 void NetSession::learn(const PlayerEntry& player, std::uint32_t owner) {
     if (player.id <= 0 || ownerOf(player.id) != owner || players_.count(player.id)) return;
     players_[player.id] = SessionPlayer{player.id, player.name, false};
-    arrivals_.push_back(player.id);
+    // Announced in arrival order with the messages: after those received before it.
+    events_.push_back({0, SessionEvent{SessionEvent::Kind::Joined, player.id, {}}});
 }
 
 std::map<std::int32_t, SessionPlayer>::iterator NetSession::forgetRemote(
     std::map<std::int32_t, SessionPlayer>::iterator player) {
     // A player the program never heard of leaves without a word.
-    if (std::erase(arrivals_, player->first) == 0)
+    if (forgetAnnouncement(player->first) == 0)
         events_.push_back({0, SessionEvent{SessionEvent::Kind::Left, player->first, {}}});
     return players_.erase(player);
+}
+
+std::size_t NetSession::forgetAnnouncement(std::int32_t player) {
+    return std::erase_if(events_, [player](const auto& e) {
+        return e.second.kind == SessionEvent::Kind::Joined && (player == 0 || e.second.player == player);
+    });
 }
 
 void NetSession::settleSilent() {
@@ -336,7 +343,7 @@ void NetSession::loseSession() {
     for (const auto& [peer, unused] : pending_) link_->disconnect(peer);
     pending_.clear();
     std::erase_if(players_, [](const auto& p) { return !p.second.local; });
-    arrivals_.clear();
+    forgetAnnouncement(0);
     events_.push_back({0, SessionEvent{SessionEvent::Kind::Lost, 0, {}}});
 }
 
@@ -408,7 +415,8 @@ void NetSession::deletePlayer(std::int32_t id) {
 
 bool NetSession::send(const GameMessage& message, bool reliable) {
     const std::lock_guard lock(mutex_);
-    if (lost_) return false;
+    // A message goes whole in one packet of the link, or not at all.
+    if (lost_ || message.data.size() > kMaxGameData) return false;
     auto from = players_.find(message.from);
     if (from == players_.end() || !from->second.local) return false;
     SessionPacket packet = trelm::packet(PacketKind::Game);
@@ -429,11 +437,6 @@ bool NetSession::send(const GameMessage& message, bool reliable) {
 std::optional<SessionEvent> NetSession::next() {
     const std::lock_guard lock(mutex_);
     pump(0);
-    if (!arrivals_.empty()) {
-        const std::int32_t id = arrivals_.front();
-        arrivals_.pop_front();
-        return SessionEvent{SessionEvent::Kind::Joined, id, {}};
-    }
     if (events_.empty()) return std::nullopt;
     auto [machine, event] = std::move(events_.front());
     events_.pop_front();

@@ -67,7 +67,7 @@ public:
     bool send(const GameMessage& message, bool reliable);
     // Handles what arrived; next() and the session's thread do this too.
     void service();
-    // Handles what arrived, then the next event: arrivals of players first.
+    // Handles what arrived, then the next event, in the order they arrived.
     std::optional<SessionEvent> next();
 
 private:
@@ -95,6 +95,8 @@ private:
     void answerDiscovery();
     void learn(const PlayerEntry& player, std::uint32_t owner);
     std::map<std::int32_t, SessionPlayer>::iterator forgetRemote(std::map<std::int32_t, SessionPlayer>::iterator player);
+    // Drops the queued announcement of a player (of every player for 0); how many went.
+    std::size_t forgetAnnouncement(std::int32_t player);
     void sendTo(const Machine& m, const SessionPacket& packet, bool reliable = true);
     void broadcast(const SessionPacket& packet, bool reliable = true);
     std::vector<PlayerEntry> localPlayers() const;
@@ -116,7 +118,6 @@ private:
     std::set<std::uint32_t> departed_;  // machine ids never to be taken again
     bool lost_ = false;
     std::map<std::int32_t, SessionPlayer> players_;
-    std::deque<std::int32_t> arrivals_;
     std::deque<std::pair<std::uint32_t, SessionEvent>> events_;  // with the machine it came from
     // Join in progress: the host's peer, what it answered, the members to greet.
     std::uint32_t joinPeer_ = 0;

@@ -1,7 +1,9 @@
 // Sessions between processes on loopback: joining by exact name with players
 // already there, message formats and types, leaving; and the commands'
 // errors without a session.
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "runtime_error_of.hpp"
 #include "session_test_support.hpp"
@@ -43,6 +45,9 @@ TEST_F(Sessions, ASecondStartRaisesAndAnEmptyQueueGivesNothing) {
     EXPECT_EQ(takeString(cmd_NetPlayerName(me)), "ann");
     EXPECT_EQ(cmd_SendNetMsg(5, rs("abc"), me, 0, 1), 1);  // to nobody else: accepted, never seen here
     EXPECT_EQ(cmd_SendNetMsg(5, rs("abc"), me + 1, 0, 1), 0);  // not a player of this machine
+    // A message goes whole or is refused: the most one packet carries, and one byte more.
+    EXPECT_EQ(cmd_SendNetMsg(5, rs(std::string(60000, 'm')), me, 0, 1), 1);
+    EXPECT_EQ(cmd_SendNetMsg(5, rs(std::string(60001, 'm')), me, 0, 1), 0);
     EXPECT_EQ(cmd_RecvNetMsg(), 0);
     EXPECT_EQ(cmd_NetMsgType(), 0);
     EXPECT_EQ(cmd_NetMsgFrom(), -1);
@@ -94,6 +99,45 @@ TEST_F(Sessions, AJoinerHearsThePlayersFirstThenTheMessagesAndItsLeaveIsReported
     test::serveUntil(seen, [&] { return joiner.poll() >= 0 && seen.size() >= 2; });
     EXPECT_EQ(seen, (std::vector<Msg>{{9, cat, ann, "bye"}, {101, cat, 0, ""}}));
     EXPECT_EQ(takeString(cmd_NetPlayerName(cat)), "<unknown>");
+    EXPECT_EQ(joiner.poll(), 0);
+}
+
+// Players are announced in the order they arrived with the messages: one
+// that joins after a message was received comes after it. The largest
+// message arrives whole.
+TEST_F(Sessions, AnnouncementsKeepTheirPlaceAmongTheMessages) {
+    const std::string large(60000, 'L');
+    Machine joiner([&large] {
+        ASSERT_EQ(cmd_JoinNetGame(rs("Marbles"), rs("127.0.0.1")), 1);
+        const std::int32_t bob = cmd_CreateNetPlayer(rs("bob"));
+        // Bounded waits: a missing message fails the test instead of hanging it.
+        const auto waitFor = [](const std::string& data) {
+            for (int i = 0; i < 5; ++i)
+                if (receive(10000).data == data) return true;
+            return false;
+        };
+        EXPECT_TRUE(waitFor("go"));  // after ann's announcement
+        EXPECT_EQ(cmd_SendNetMsg(5, rs(large), bob, 0, 1), 1);
+        EXPECT_NE(cmd_CreateNetPlayer(rs("bea")), 0);
+        EXPECT_TRUE(waitFor("bye"));
+        cmd_StopNetGame();
+    });
+    ASSERT_EQ(cmd_HostNetGame(rs("Marbles")), 2);
+    const std::int32_t ann = cmd_CreateNetPlayer(rs("ann"));
+    joiner.start();
+    const Msg joined = receive(10000);
+    ASSERT_EQ(joined.type, 100);
+    const std::int32_t bob = joined.from, bea = bob + 1;  // a machine numbers its players in turn
+    EXPECT_EQ(cmd_SendNetMsg(1, rs("go"), ann, bob, 1), 1);
+    // Read nothing until bea is known: the message came before her.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (takeString(cmd_NetPlayerName(bea)) != "bea" && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(receive(), (Msg{5, bob, 0, large}));
+    EXPECT_EQ(receive(), (Msg{100, bea, 0, ""}));
+    EXPECT_EQ(cmd_SendNetMsg(1, rs("bye"), ann, 0, 1), 1);
+    std::vector<Msg> seen;
+    test::serveUntil(seen, [&] { return joiner.poll() >= 0; });
     EXPECT_EQ(joiner.poll(), 0);
 }
 

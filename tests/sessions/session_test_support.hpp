@@ -27,7 +27,8 @@ struct Msg {
     bool operator==(const Msg&) const = default;
 };
 inline void PrintTo(const Msg& m, std::ostream* os) {
-    *os << "{" << m.type << ", " << m.from << ", " << m.to << ", \"" << m.data << "\"}";
+    const std::string shown = m.data.size() > 40 ? m.data.substr(0, 40) + "...(" + std::to_string(m.data.size()) + " bytes)" : m.data;
+    *os << "{" << m.type << ", " << m.from << ", " << m.to << ", \"" << shown << "\"}";
 }
 
 // The next message, or type 0 when none came within `ms`.
