@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -51,7 +52,10 @@ Shown shownAfterPumping() {
     Shown s;
     s.width = GraphicsWidth();
     s.height = GraphicsHeight();
-    EXPECT_TRUE(test::readXWindow(currentApp()->nativeWindowId(), s.picture)) << "the window is not on the screen";
+    SDL_Window* window = currentApp()->window();
+    EXPECT_TRUE(test::readXWindow(currentApp()->nativeWindowId(), s.picture))
+        << "the window is not on the screen (video driver " << (SDL_GetCurrentVideoDriver() ?: "none") << ", window flags "
+        << (window ? SDL_GetWindowFlags(window) : 0) << ", id " << currentApp()->nativeWindowId() << ")";
     return s;
 }
 
@@ -71,16 +75,19 @@ struct Kind {
     int mode, width, height;
 };
 
+// One run switches through the kinds, as a program would: the video system
+// starts once (started again in one process, it now and then fails to reach
+// the X server under load).
 TEST(Screen, FrontBufferDrawingShowsWithAndWithoutAFlip) {
     const Kind kinds[] = {{"scaled window", 3, 320, 240}, {"window", 2, 320, 240}, {"full screen", 1, 640, 480}};
-    for (const Kind& k : kinds) {
-        SCOPED_TRACE(k.name);
-        bool windowed = false;
-        const auto errors = test::runGraphics([&] {
-            if (!haveWindow()) return;
-            windowed = true;
+    bool windowed = false;
+    const auto errors = test::runGraphics([&] {
+        if (!haveWindow()) return;
+        windowed = true;
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(k.name);
             Graphics(k.width, k.height, 0, k.mode);
-            if (k.mode == 2) currentApp()->showWindow(AppRuntime::WindowState::Restored);  // a plain window waits to be shown
+            if (k.mode == 2) currentApp()->showWindow(AppRuntime::WindowState::Restored);  // it waits to be shown
             Print("Hello");
             Color(255, 0, 0);
             Rect(100, 40, 60, 40, 1);
@@ -99,28 +106,27 @@ TEST(Screen, FrontBufferDrawingShowsWithAndWithoutAFlip) {
             Rect(200, 150, 40, 40, 1);
             s = shownAfterPumping();
             EXPECT_EQ(s.at(220, 170), kBlue) << "a rectangle after a Flip";
-            EndGraphics();
-        });
-        if (!windowed) GTEST_SKIP() << "no display";
-        EXPECT_TRUE(errors.empty()) << errors.front();
-    }
+        }
+    });
+    if (!windowed) GTEST_SKIP() << "no display";
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST(Screen, WindowsOpenCentredOnTheScreen) {
     int screenW = 0, screenH = 0;
     if (!test::xScreenSize(screenW, screenH)) GTEST_SKIP() << "no display";
-    for (const int mode : {2, 3}) {
-        SCOPED_TRACE(mode);
-        const auto errors = test::runGraphics([&] {
+    const auto errors = test::runGraphics([&] {
+        for (const int mode : {2, 3}) {
+            SCOPED_TRACE(mode);
             Graphics(320, 200, 0, mode);
             currentApp()->showWindow(AppRuntime::WindowState::Restored);
             const Shown s = shownAfterPumping();
             EXPECT_EQ(s.picture.width, 320);
             EXPECT_EQ(s.picture.x, (screenW - 320) / 2);
             EXPECT_EQ(s.picture.y, (screenH - 200) / 2);
-        });
-        EXPECT_TRUE(errors.empty());
-    }
+        }
+    });
+    EXPECT_TRUE(errors.empty());
 }
 
 // Ends the run if it is still going after a while, so a hang fails the test
@@ -153,37 +159,47 @@ private:
     std::thread thread_;
 };
 
-TEST(Screen, AFailingModeChangeRaisesAtOnceAfterFullScreen) {
-    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
-        {"an unknown depth", [] { Graphics(640, 480, 8, 1); }},
-        {"a size full screen does not offer", [] { Graphics(641, 480, 0, 1); }},
-        {"a hidden window with auto-suspend, then an unknown depth",
-         [] {
-             Graphics(320, 240, 0, 6);
-             Delay(200);
-             Graphics(640, 480, 8, 1);
-         }},
-    };
-    for (const auto& [what, change] : cases) {
-        SCOPED_TRACE(what);
-        bool windowed = false;
-        std::vector<std::string> errors;
-        {
-            Watchdog watchdog(std::chrono::seconds(20));
-            errors = test::runGraphics([&] {
-                if (!haveWindow()) return;
-                windowed = true;
-                Graphics(640, 480, 0, 1);
-                Flip(0);
-                Delay(200);
-                change();
-            });
-            EXPECT_FALSE(watchdog.fired()) << "the program was left suspended";
-        }
-        if (!windowed) GTEST_SKIP() << "no display";
-        EXPECT_EQ(errors, std::vector<std::string>{"Unable to set graphics mode"});
+struct FailingChange {
+    const char* name;
+    std::function<void()> change;
+};
+
+void PrintTo(const FailingChange& c, std::ostream* os) { *os << c.name; }
+
+class FailingModeChange : public testing::TestWithParam<FailingChange> {};
+
+// A failed mode change ends the run, so each case is a run (and a process) of its own.
+TEST_P(FailingModeChange, RaisesAtOnceAfterFullScreen) {
+    bool windowed = false;
+    std::vector<std::string> errors;
+    {
+        Watchdog watchdog(std::chrono::seconds(20));
+        errors = test::runGraphics([&] {
+            if (!haveWindow()) return;
+            windowed = true;
+            Graphics(640, 480, 0, 1);
+            Flip(0);
+            Delay(200);
+            GetParam().change();
+        });
+        EXPECT_FALSE(watchdog.fired()) << "the program was left suspended";
     }
+    if (!windowed) GTEST_SKIP() << "no display";
+    EXPECT_EQ(errors, std::vector<std::string>{"Unable to set graphics mode"});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Screen, FailingModeChange,
+    testing::Values(FailingChange{"UnknownDepth", [] { Graphics(640, 480, 8, 1); }},
+                    FailingChange{"SizeNotOffered", [] { Graphics(641, 480, 0, 1); }},
+                    // A window with auto-suspend stays hidden: its focus loss must not freeze the program.
+                    FailingChange{"HiddenAutoSuspendWindowThenUnknownDepth",
+                                  [] {
+                                      Graphics(320, 240, 0, 6);
+                                      Delay(200);
+                                      Graphics(640, 480, 8, 1);
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Screen, Graphics3DInDebugModeOpensAWindow) {
     int screenW = 0, screenH = 0;
