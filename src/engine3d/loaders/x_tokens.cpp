@@ -1,8 +1,8 @@
 #include "engine3d/loaders/x_tokens.hpp"
 
 #include <charconv>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 namespace trelm::e3d::model {
 
