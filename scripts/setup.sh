@@ -6,12 +6,14 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache binutils
   libsdl2-dev libepoxy-dev libgl-dev libegl-dev mesa-common-dev
   libgl1-mesa-dri libegl-mesa0 libglx-mesa0 xvfb xauth xdotool
-  libfreeimage-dev libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
+  zlib1g-dev libfreeimage-dev libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
   libopenal-dev libsndfile1-dev libxmp-dev libfluidsynth-dev timgm6mb-soundfont lame
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libenet-dev libsqlite3-dev libcpp-httplib-dev libhiredis-dev redis-server
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev xdg-utils
   libirrlicht-dev
+  # Third-party model files and levels the loaders are tested on.
+  assimp-testmodels openarena-081-maps
 )
 
 missing=()

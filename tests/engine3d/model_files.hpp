@@ -2,6 +2,10 @@
 // tests, and the models the tests share, written with the "t3d" writer too.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -19,6 +23,14 @@ using Bytes = ByteOut;
 
 inline void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Bytes with a part replaced, for the malformed variants.
+inline std::string patched(std::string bytes, const std::string& from, const std::string& to) {
+    const std::size_t at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << "nothing to patch";
+    if (at != std::string::npos) bytes.replace(at, from.size(), to);
+    return bytes;
 }
 
 // ---- ".3ds" -----------------------------------------------------------------------------
@@ -126,9 +138,12 @@ inline std::string sample3ds() {
 // ---- ".x" -------------------------------------------------------------------------------
 
 // One model in either encoding: the calls are the same, the bytes differ.
+// With `doubles` the header says 64-bit floats and binary float lists hold them.
 class XWriter {
 public:
-    explicit XWriter(bool binary) : binary_(binary) { out_.raw(binary ? "xof 0303bin 0032" : "xof 0303txt 0032\n"); }
+    explicit XWriter(bool binary, bool doubles = false) : binary_(binary), doubles_(doubles) {
+        out_.raw(std::string("xof 0303") + (binary ? "bin " : "txt ") + (doubles ? "0064" : "0032") + (binary ? "" : "\n"));
+    }
 
     XWriter& object(const std::string& type, const std::string& name = "") {
         if (binary_) {
@@ -145,13 +160,15 @@ public:
         else out_.raw("}\n");
         return *this;
     }
-    XWriter& reference(const std::string& name) {
+    // `{ name }`, or `{ name <guid> }`.
+    XWriter& reference(const std::string& name, bool withGuid = false) {
         if (binary_) {
             token(0x0A);
             token(1).u32(static_cast<std::uint32_t>(name.size())).raw(name);
+            if (withGuid) token(5).raw(std::string(16, '\x11'));
             token(0x0B);
         } else {
-            out_.raw("{ " + name + " }\n");
+            out_.raw("{ " + name + (withGuid ? " <11111111-1111-1111-1111-111111111111>" : "") + " }\n");
         }
         return *this;
     }
@@ -168,7 +185,10 @@ public:
     XWriter& floats(const std::vector<float>& v) {
         if (binary_) {
             token(7).u32(static_cast<std::uint32_t>(v.size()));
-            for (float x : v) out_.f32(x);
+            for (float x : v) {
+                if (doubles_) out_.put(static_cast<double>(x));
+                else out_.f32(x);
+            }
         } else {
             for (float x : v) out_.raw(std::to_string(x) + ",");
             out_.raw(";\n");
@@ -184,18 +204,43 @@ public:
         }
         return *this;
     }
-    // A template declaration, which readers skip.
-    XWriter& declaration(const std::string& name) {
-        if (binary_) {
-            token(0x1F);
-            token(1).u32(static_cast<std::uint32_t>(name.size())).raw(name);
-            token(0x0A);
-            token(0x29);
-            token(1).u32(1).raw("n");
-            token(0x14);
-            token(0x0B);
-        } else {
-            out_.raw("template " + name + " {\n <3D82AB43-62DA-11cf-AB39-0020AF71E433>\n DWORD n;\n}\n");
+    // Template declarations given in the text encoding; in binary each word,
+    // number, GUID and punctuation mark becomes its token.
+    XWriter& templates(const std::string& text) {
+        if (!binary_) {
+            out_.raw(text);
+            return *this;
+        }
+        static const std::vector<std::pair<std::string, int>> keywords = {
+            {"template", 0x1F}, {"WORD", 0x28},  {"DWORD", 0x29}, {"FLOAT", 0x2A},   {"DOUBLE", 0x2B},
+            {"CHAR", 0x2C},     {"UCHAR", 0x2D}, {"SWORD", 0x2E}, {"SDWORD", 0x2F},  {"VOID", 0x30},
+            {"STRING", 0x31},   {"UNICODE", 0x32}, {"CSTRING", 0x33}, {"array", 0x34}};
+        const std::string marks = "{}[].,;";
+        const int markTokens[] = {0x0A, 0x0B, 0x0E, 0x0F, 0x12, 0x13, 0x14};
+        for (std::size_t i = 0; i < text.size();) {
+            const char c = text[i];
+            if (std::isspace(static_cast<unsigned char>(c))) {
+                ++i;
+            } else if (c == '<') {
+                token(5).raw(std::string(16, '\x22'));
+                i = text.find('>', i) + 1;
+            } else if (marks.find(c) != std::string::npos) {
+                token(markTokens[marks.find(c)]);
+                ++i;
+            } else if (std::isdigit(static_cast<unsigned char>(c))) {
+                std::size_t end = i;
+                while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+                token(3).u32(static_cast<std::uint32_t>(std::stoul(text.substr(i, end - i))));
+                i = end;
+            } else {
+                std::size_t end = i;
+                while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+                const std::string word = text.substr(i, end - i);
+                const auto k = std::find_if(keywords.begin(), keywords.end(), [&](const auto& kw) { return kw.first == word; });
+                if (k != keywords.end()) token(k->second);
+                else token(1).u32(static_cast<std::uint32_t>(word.size())).raw(word);
+                i = end;
+            }
         }
         return *this;
     }
@@ -203,42 +248,113 @@ public:
 
 private:
     Bytes& token(int id) { return out_.u16(id); }
-    bool binary_;
+    bool binary_, doubles_;
     Bytes out_;
+};
+
+// Templates as exporters declare them: open, restricted, arrays sized by a
+// number or an earlier member, members of template types.
+inline const char* kExporterTemplates = R"(template KeyValuePair {
+ <26e6b1c3-3d4d-4a1d-a437-b33668ffa1c2>
+ STRING key;
+ STRING value;
+}
+template Frame {
+ <3d82ab46-62da-11cf-ab39-0020af71e433>
+ [...]
+}
+template Matrix4x4 {
+ <f6f23f45-7686-11cf-8f52-0040333594a3>
+ array FLOAT matrix[16];
+}
+template SkinWeights {
+ <6f0d123b-bad2-4167-a0d0-80224f25fabb>
+ STRING transformNodeName;
+ DWORD nWeights;
+ array DWORD vertexIndices[nWeights];
+ array FLOAT weights[nWeights];
+ Matrix4x4 matrixOffset;
+}
+template XSkinMeshHeader {
+ <3cf169ce-ff7c-44ab-93c0-f78f62d172e2>
+ WORD nMaxSkinWeightsPerVertex;
+ WORD nMaxSkinWeightsPerFace;
+ WORD nBones;
+}
+template MeshMaterialList {
+ <f6f23f42-7686-11cf-8f52-0040333594a3>
+ DWORD nMaterials;
+ DWORD nFaceIndexes;
+ array DWORD faceIndexes[nFaceIndexes];
+ [Material <3d82ab4d-62da-11cf-ab39-0020af71e433>, TextureFilename]
+}
+template AnimationSet {
+ <3d82ab50-62da-11cf-ab39-0020af71e433>
+ [Animation <3d82ab4f-62da-11cf-ab39-0020af71e433>]
+}
+)";
+
+struct XSample {
+    bool binary = false, doubles = false;
+    // Declared templates and data objects the loader does not use, as exporters write them.
+    bool exporterObjects = false;
+    std::uint32_t uvCount = 4;  // texture coordinates given; 4 matches the vertices
 };
 
 // The shared ".x" model: a material "Red" at the top; frame "Body" at x = 5
 // holding frame "Arm" at y = 2 with a quad (a four-index face, so two
 // triangles) and a triangle, the quad in "Red", the triangle in a textured
-// material; texture coordinates counted `uvCount` (4 matches the vertices);
-// keys moving "Arm" over 10 frames.
-inline std::string sampleX(bool binary, std::uint32_t uvCount = 4) {
-    XWriter x(binary);
-    x.declaration("Header");
+// material; keys moving "Arm" over 10 frames. With exporter objects, a frame
+// "Hidden" inside an object of another type is not part of the model.
+inline std::string sampleX(const XSample& o) {
+    XWriter x(o.binary, o.doubles);
+    x.templates("template Header {\n <3D82AB43-62DA-11cf-AB39-0020AF71E433>\n DWORD n;\n}\n");
+    const std::vector<float> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    if (o.exporterObjects) {
+        x.templates(kExporterTemplates);
+        x.object("KeyValuePair").string("File").string("C:\\models\\{arm}.max").end();
+        x.object("Comment").string("kept out").object("Frame", "Hidden");
+        x.object("Mesh").ints({3}).floats({0, 0, 0, 1, 0, 0, 0, 1, 0}).ints({1}).ints({3, 0, 1, 2}).end();
+        x.end().end();
+    }
     x.object("Material", "Red").floats({1, 0, 0, 1, 10, 0, 0, 0, 0, 0, 0}).end();
     x.object("Frame", "Body");
+    if (o.exporterObjects) x.object("ObjectMatrixComment", "object").floats(identity).end();
     x.object("FrameTransformMatrix").floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1}).end();
     x.object("Frame", "Arm");
     x.object("FrameTransformMatrix").floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 2, 0, 1}).end();
     x.object("Mesh", "ArmMesh");
     x.ints({4}).floats({0, 0, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0}).ints({2}).ints({4, 0, 1, 2, 3}).ints({3, 0, 2, 3});
-    x.object("MeshMaterialList").ints({2, 2, 0, 1}).reference("Red");
+    if (o.exporterObjects) {
+        x.object("XSkinMeshHeader").ints({1, 1, 1}).end();
+        x.object("SkinWeights").string("Arm").ints({2}).ints({0, 1}).floats({1, 0.5f}).floats(identity).end();
+    }
+    x.object("MeshMaterialList").ints({2, 2, 0, 1}).reference("Red", o.exporterObjects);
     x.object("Material").floats({0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0});
     x.object("TextureFilename").string("skin.png").end();
     x.end().end();
     std::vector<float> uv;
-    for (std::uint32_t i = 0; i < uvCount; ++i) {
+    for (std::uint32_t i = 0; i < o.uvCount; ++i) {
         uv.push_back(0.25f * static_cast<float>(i));
         uv.push_back(1 - 0.25f * static_cast<float>(i));
     }
-    x.object("MeshTextureCoords").ints({uvCount}).floats(uv).end();
+    x.object("MeshTextureCoords").ints({o.uvCount}).floats(uv).end();
     x.object("MeshNormals").ints({4}).floats({0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1}).ints({1}).ints({4, 0, 1, 2, 3}).end();
     x.end();  // Mesh
     x.end().end();  // Arm, Body
+    if (o.exporterObjects) x.object("AnimTicksPerSecond").ints({24}).end();
     x.object("AnimationSet", "Walk").object("Animation").reference("Arm");
+    if (o.exporterObjects) x.object("AnimationOptions").ints({1, 0}).end();
     x.object("AnimationKey").ints({2, 2}).ints({0, 3}).floats({0, 2, 0}).ints({10, 3}).floats({0, 4, 0}).end();
     x.end().end();
     return x.bytes();
+}
+
+inline std::string sampleX(bool binary, std::uint32_t uvCount = 4) {
+    XSample o;
+    o.binary = binary;
+    o.uvCount = uvCount;
+    return sampleX(o);
 }
 
 // ---- "t3d" ------------------------------------------------------------------------------

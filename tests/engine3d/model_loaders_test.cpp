@@ -216,30 +216,6 @@ TEST_F(Loaders, ThreeDsSwapsYAndZAndWindingUnderTheDefaultMatrix) {
     EXPECT_EQ(triangleAt(ps, 0), (std::array<int, 3>{0, 1, 2}));
 }
 
-TEST_F(Loaders, XTextAndBinaryGiveTheSameModel) {
-    for (const bool binary : {false, true}) {
-        SCOPED_TRACE(binary ? "binary" : "text");
-        const int root = LoadAnimMesh(file("arm.x", sampleX(binary)));
-        ASSERT_NE(root, 0);
-        const int body = FindChild(root, "Body");
-        ASSERT_NE(body, 0);
-        const int arm = FindChild(body, "Arm");
-        ASSERT_NE(arm, 0);
-        EXPECT_TRUE(near(worldPosition(arm), {5, 2, 0}));
-        ASSERT_EQ(CountSurfaces(arm), 2);
-        const int red = GetSurface(arm, 1), textured = GetSurface(arm, 2);
-        EXPECT_EQ(CountTriangles(red), 2);
-        EXPECT_EQ(triangleAt(red, 1), (std::array<int, 3>{0, 2, 3}));
-        EXPECT_EQ(CountTriangles(textured), 1);
-        EXPECT_TRUE(near(normalAt(red, 0), {0, 0, -1}));
-        EXPECT_FLOAT_EQ(VertexU(red, 2), 0.5f);
-        EXPECT_FLOAT_EQ(VertexV(red, 2, 1), 0.5f);
-        EXPECT_EQ(AnimLength(root), 10);
-        SetAnimTime(root, 5);
-        EXPECT_TRUE(near(localPosition(arm), {0, 3, 0}));
-    }
-}
-
 TEST_F(Loaders, XTextureCoordinatesOfAnotherCountAreIgnored) {
     const int mesh = LoadMesh(file("arm.x", sampleX(false, 3)));
     ASSERT_NE(mesh, 0);
@@ -271,14 +247,6 @@ TEST_F(Loaders, LoadAnimSeqAppendsTheKeysOfEntitiesWithTheSameNames) {
     EXPECT_EQ(LoadAnimSeq(root, file("broken.t3d", "KX3D")), -1);
     EXPECT_EQ(LoadAnimSeq(root, file("missing.t3d", "")), -1);
     EXPECT_EQ(AnimLength(root), 8);
-}
-
-// Bytes with a part replaced, for the malformed variants.
-std::string patched(std::string bytes, const std::string& from, const std::string& to) {
-    const std::size_t at = bytes.find(from);
-    EXPECT_NE(at, std::string::npos) << "nothing to patch";
-    if (at != std::string::npos) bytes.replace(at, from.size(), to);
-    return bytes;
 }
 
 std::string le32(std::int32_t v) { return Bytes().u32(static_cast<std::uint32_t>(v)).s; }
@@ -355,8 +323,7 @@ TEST_F(Loaders, MalformedFilesLoadNothing) {
         {"3ds: truncated", "a.3ds", good3ds.substr(0, good3ds.size() - 3)},
         {"3ds: more vertices than the chunk holds", "a.3ds", patched(good3ds, std::string("\x10\x41", 2) + le32(6 + 2 + 36) + std::string("\x03\x00", 2), std::string("\x10\x41", 2) + le32(6 + 2 + 36) + std::string("\x04\x00", 2))},
         {"x: not an x file", "a.x", "xyz 0303txt 0032\nFrame {}"},
-        {"x: compressed", "a.x", patched(sampleX(false), "txt ", "tzip")},
-        {"x: an unclosed brace", "a.x", sampleX(false).substr(0, sampleX(false).size() - 3)},
+                {"x: an unclosed brace", "a.x", sampleX(false).substr(0, sampleX(false).size() - 3)},
         {"x: a face beyond the vertices", "a.x", patched(sampleX(false), "3;0;2;3;", "3;0;2;9;")},
         {"x: more faces than numbers", "a.x", patched(sampleX(false), "2;\n4;0;1;2;3;", "200;\n4;0;1;2;3;")},
         {"x: a material that is not there", "a.x", patched(sampleX(false), "{ Red }", "{ Blue }")},

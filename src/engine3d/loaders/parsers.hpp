@@ -15,7 +15,7 @@ namespace trelm::e3d::model {
 std::optional<Description> parseT3d(std::string_view bytes, int mode);
 // ".3ds" chunks: materials, objects and the keyframer.
 std::optional<Description> parse3ds(std::string_view bytes, const Mat3& loaderMatrix, int mode);
-// ".x" in its text or binary encoding (not compressed).
+// ".x" in its text or binary encoding, either plain or compressed, with 32- or 64-bit floats.
 std::optional<Description> parseX(std::string_view bytes, const Mat3& loaderMatrix, int mode);
 
 }  // namespace trelm::e3d::model

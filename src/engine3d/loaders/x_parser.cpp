@@ -1,14 +1,19 @@
-// ".x" files: the tokens are read into a tree of data objects (type, name,
-// numbers, strings, children and references by name), template declarations
-// skipped; then the standard templates are taken from the tree, every count
-// checked against the numbers the object holds.
+// ".x" files: the tokens are read into a tree of the data objects the loader
+// uses (type, name, numbers, strings, children and references by name);
+// template declarations are checked for their form, and other data objects
+// (exporters' comments, skin weights, key-value pairs...) are checked and
+// skipped with their children. Then the standard templates are taken from
+// the tree, every count checked against the numbers the object holds.
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "engine3d/loaders/loader_matrix.hpp"
 #include "engine3d/loaders/parsers.hpp"
+#include "engine3d/loaders/x_compressed.hpp"
+#include "engine3d/loaders/x_templates.hpp"
 #include "engine3d/loaders/x_tokens.hpp"
 
 namespace trelm::e3d::model {
@@ -23,6 +28,11 @@ struct XObject {
     std::vector<XObject> children;
 };
 
+// The data objects the builder reads; any other is skipped with its children.
+const std::set<std::string, std::less<>> kUsed = {
+    "Frame", "FrameTransformMatrix", "Mesh", "MeshMaterialList", "Material", "TextureFilename",
+    "MeshNormals", "MeshTextureCoords", "MeshVertexColors", "AnimationSet", "Animation", "AnimationKey"};
+
 class TreeReader {
 public:
     explicit TreeReader(XTokens& tokens) : t_(tokens) {}
@@ -33,70 +43,67 @@ public:
             case XToken::End: return true;
             case XToken::Separator: break;
             case XToken::Template:
-                if (!skipTemplate()) return false;
+                if (!readTemplate(t_)) return false;
                 break;
-            case XToken::Name: {
-                XObject o;
-                o.type = t_.text();
-                if (!object(o, 0)) return false;
-                top.push_back(std::move(o));
+            case XToken::Name:
+                if (!child(&top, 0)) return false;
                 break;
-            }
             default: return false;
             }
         }
     }
 
 private:
-    bool skipTemplate() {
-        if (t_.next() != XToken::Name || t_.next() != XToken::Open) return false;
-        for (int depth = 1; depth > 0;) {
-            switch (t_.next()) {
-            case XToken::Open: ++depth; break;
-            case XToken::Close: --depth; break;
-            case XToken::End:
-            case XToken::Error: return false;
-            default: break;
-            }
-        }
+    // After a data object's type name: kept in `into` when there is one and
+    // the loader uses the type, else only read.
+    bool child(std::vector<XObject>* into, int depth) {
+        if (!into || !kUsed.contains(t_.text())) return object(nullptr, depth);
+        XObject o;
+        o.type = t_.text();
+        if (!object(&o, depth)) return false;
+        into->push_back(std::move(o));
         return true;
     }
 
     // After the type name: an optional object name, then the body in braces.
-    bool object(XObject& o, int depth) {
+    // With no `o` the object and its children are only read.
+    bool object(XObject* o, int depth) {
         if (depth > kMaxDepth) return false;
         XToken tok = t_.next();
         if (tok == XToken::Name) {
-            o.name = t_.text();
+            if (o) o->name = t_.text();
             tok = t_.next();
         }
         if (tok != XToken::Open) return false;
         for (;;) {
             switch (t_.next()) {
-            case XToken::Number: o.numbers.push_back(t_.number()); break;
-            case XToken::String: o.strings.push_back(t_.text()); break;
+            case XToken::Number:
+                if (o) o->numbers.push_back(t_.number());
+                break;
+            case XToken::String:
+                if (o) o->strings.push_back(t_.text());
+                break;
             case XToken::Separator:
             case XToken::Guid: break;
             case XToken::Open: {
-                const XToken ref = t_.next();
+                // A reference: `{ name }`, `{ <guid> }` or `{ name <guid> }`.
+                XToken ref = t_.next();
                 if (ref == XToken::Name) {
-                    XObject r;
-                    r.reference = true;
-                    r.name = t_.text();
-                    o.children.push_back(std::move(r));
-                } else if (ref != XToken::Guid) {
-                    return false;
+                    if (o) {
+                        XObject r;
+                        r.reference = true;
+                        r.name = t_.text();
+                        o->children.push_back(std::move(r));
+                    }
+                    ref = t_.next();
                 }
-                if (t_.next() != XToken::Close) return false;
+                if (ref == XToken::Guid) ref = t_.next();
+                if (ref != XToken::Close) return false;
                 break;
             }
-            case XToken::Name: {
-                XObject child;
-                child.type = t_.text();
-                if (!object(child, depth + 1)) return false;
-                o.children.push_back(std::move(child));
+            case XToken::Name:
+                if (!child(o ? &o->children : nullptr, depth + 1)) return false;
                 break;
-            }
             case XToken::Close: return true;
             default: return false;
             }
@@ -383,8 +390,16 @@ private:
 std::optional<Description> parseX(std::string_view bytes, const Mat3& loaderMatrix, int mode) {
     if (bytes.size() < 16 || bytes.substr(0, 4) != "xof ") return std::nullopt;
     const std::string_view format = bytes.substr(8, 4), floats = bytes.substr(12, 4);
-    if ((format != "txt " && format != "bin ") || (floats != "0032" && floats != "0064")) return std::nullopt;
-    XTokens tokens(bytes.substr(16), format == "bin ", floats == "0064");
+    const bool binary = format == "bin " || format == "bzip";
+    if ((!binary && format != "txt " && format != "tzip") || (floats != "0032" && floats != "0064")) return std::nullopt;
+    std::optional<std::string> inflated;
+    std::string_view body = bytes.substr(16);
+    if (format == "tzip" || format == "bzip") {
+        inflated = inflateXBody(body);
+        if (!inflated) return std::nullopt;
+        body = *inflated;
+    }
+    XTokens tokens(body, binary, floats == "0064");
     std::vector<XObject> top;
     if (!TreeReader(tokens).file(top)) return std::nullopt;
     return Builder(loaderMatrix, mode).run(top);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <iterator>
 
 namespace trelm::e3d::model {
 
@@ -21,10 +22,20 @@ enum : std::uint16_t {
     kFloatList = 7,
     kOpenBrace = 0x0A,
     kCloseBrace = 0x0B,
+    kOpenBracket = 0x0E,
+    kCloseBracket = 0x0F,
+    kDot = 0x12,
     kComma = 0x13,
     kSemicolon = 0x14,
     kTemplate = 0x1F,
+    kFirstKeyword = 0x28,
+    kLastKeyword = 0x34,
 };
+
+// The type keywords from kFirstKeyword on, as the text encoding writes them.
+constexpr const char* kKeywords[] = {"WORD", "DWORD", "FLOAT", "DOUBLE", "CHAR", "UCHAR", "SWORD",
+                                     "SDWORD", "VOID", "STRING", "UNICODE", "CSTRING", "array"};
+static_assert(std::size(kKeywords) == kLastKeyword - kFirstKeyword + 1);
 
 }  // namespace
 
@@ -54,8 +65,15 @@ XToken XTokens::nextText() {
     case '}': ++pos_; return XToken::Close;
     case ',':
     case ';': ++pos_; return XToken::Separator;
-    case '[':
-    case ']': ++pos_; return XToken::Other;
+    case '[': ++pos_; return XToken::OpenBracket;
+    case ']': ++pos_; return XToken::CloseBracket;
+    case '.':
+        // "[...]" in a template; ".5" is a number.
+        if (pos_ + 1 < s_.size() && (s_[pos_ + 1] < '0' || s_[pos_ + 1] > '9')) {
+            ++pos_;
+            return XToken::Dot;
+        }
+        break;
     case '<': {
         const std::size_t close = s_.find('>', pos_);
         if (close == std::string_view::npos) return XToken::Error;
@@ -145,9 +163,16 @@ XToken XTokens::nextBinary() {
     case kComma:
     case kSemicolon: return XToken::Separator;
     case kTemplate: return XToken::Template;
+    case kOpenBracket: return XToken::OpenBracket;
+    case kCloseBracket: return XToken::CloseBracket;
+    case kDot: return XToken::Dot;
     default:
-        // Other punctuation and the type keywords only appear in templates.
-        if ((id >= 0x0C && id <= 0x12) || (id >= 0x28 && id <= 0x34)) return XToken::Other;
+        if (id >= kFirstKeyword && id <= kLastKeyword) {
+            text_ = kKeywords[id - kFirstKeyword];
+            return XToken::Name;
+        }
+        // Parentheses and angle brackets: no part of what the reader accepts.
+        if (id >= 0x0C && id <= 0x11) return XToken::Other;
         return XToken::Error;
     }
 }

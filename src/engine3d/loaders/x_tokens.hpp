@@ -1,6 +1,7 @@
 // The tokens of ".x" files, from the text or the binary encoding: both give
 // the same stream, so one reader serves them. Binary lists of numbers come
-// out one number at a time.
+// out one number at a time, and the binary type keywords of templates come
+// out as the names the text encoding spells them with.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,9 @@
 
 namespace trelm::e3d::model {
 
-enum class XToken { Name, String, Number, Guid, Open, Close, Separator, Template, Other, End, Error };
+enum class XToken {
+    Name, String, Number, Guid, Open, Close, Separator, Template, OpenBracket, CloseBracket, Dot, Other, End, Error
+};
 
 class XTokens {
 public:
