@@ -231,7 +231,6 @@ std::ostream& operator<<(std::ostream& os, const LevelCounts& c) {
 struct LevelCase {
     const char* name;  // maps/NAME.bsp in the archive
     LevelCounts counts;
-    bool frameChecked = true;
 };
 
 const LevelCase kLevelCases[] = {
@@ -262,9 +261,8 @@ const LevelCase kLevelCases[] = {
     {"oa_bases5", {37, 4002, 2340, 8}},
     {"oa_bases7", {191, 11363, 6645, 20}},
     // No visibility data and no lightmaps (its faces are lit by vertex colours):
-    // every leaf should count as visible, yet none is drawn. Left to the work
-    // on BSP visibility; its frame is not checked until then.
-    {"oa_ctf2", {18, 14903, 19181, 0}, false},
+    // every leaf counts as visible.
+    {"oa_ctf2", {18, 14903, 19181, 0}},
     {"oa_ctf2old", {100, 6876, 3960, 24}},
     {"oa_ctf4ish", {66, 6580, 5281, 6}},
     {"oa_dm1", {101, 8284, 7532, 14}},
@@ -337,10 +335,8 @@ TEST(PackageCorpus, EveryLevelLoadsWithItsCountsAndShows) {
             PositionEntity(camera, -spawn.y, spawn.z + 26, spawn.x);
             RotateEntity(camera, 0, spawn.angle, 0);
             RenderWorld();
-            if (c.frameChecked) {
-                EXPECT_GT(TrisRendered(), 0);
-                EXPECT_GT(coveredShare(), kShown);
-            }
+            EXPECT_GT(TrisRendered(), 0);
+            EXPECT_GT(coveredShare(), kShown);
             FreeEntity(level);
         }
     });
