@@ -4,6 +4,8 @@
 // layers, sphere and cube maps, flat shading, both sides, fog and wireframe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "scene/scene_run.hpp"
 
 namespace trelm {
@@ -118,6 +120,37 @@ TEST(Materials, BrushesTexturesAndEffectsAsDrawn) {
         RenderWorld();
         EXPECT_EQ(test::compareWithReference("scene_materials_wire", test::renderedFrame(), 10, 0.01), "");
         WireFrame(0);
+    });
+    if (!ran) GTEST_SKIP() << "no window";
+}
+
+// Fog is reckoned at each pixel: a floor of two triangles reaching from
+// before the fog range to past it fogs by the depth of each row.
+TEST(Materials, FogFollowsTheDepthAcrossATriangle) {
+    const bool ran = test::withScene(256, 256, [] {
+        const int camera = CreateCamera();  // at the origin, looking along +z, a right angle of view
+        CameraClsColor(camera, 0, 0, 0);
+        CameraFogMode(camera, 1);
+        CameraFogRange(camera, 10, 20);
+        CameraFogColor(camera, 255, 255, 255);
+        const int floor = CreateMesh();
+        const int s = CreateSurface(floor);
+        AddVertex(s, -50, -8, 1);
+        AddVertex(s, 50, -8, 1);
+        AddVertex(s, 50, -8, 60);
+        AddVertex(s, -50, -8, 60);
+        AddTriangle(s, 0, 1, 2);
+        AddTriangle(s, 0, 2, 3);
+        EntityColor(floor, 0, 0, 0);
+        EntityFX(floor, 1 | 16);  // full bright, both sides: only the fog lightens it
+        RenderWorld();
+        // The row through depth z is 128 + 128 * 8 / z; the floor is black, the fog white.
+        for (int row = 150; row < 256; row += 3) {
+            const double z = 8.0 * 128.0 / (row + 0.5 - 128.0);
+            const double fog = std::clamp((z - 10.0) / 10.0, 0.0, 1.0);
+            const int grey = static_cast<int>(test::pixelAt(128, row) & 0xFF);
+            EXPECT_NEAR(grey, fog * 255.0, 4.0) << "row " << row << ", depth " << z;
+        }
     });
     if (!ran) GTEST_SKIP() << "no window";
 }

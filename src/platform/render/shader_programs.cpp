@@ -46,7 +46,7 @@ layout(location = 3) in vec2 aUv0;
 layout(location = 4) in vec2 aUv1;
 )";
     s += flat ? "flat out vec4 vDiffuse;\nflat out vec3 vSpecular;\n" : "out vec4 vDiffuse;\nout vec3 vSpecular;\n";
-    s += "out float vFog;\n";
+    s += "out float vFogZ;\n";
     for (int i = 0; i < key.stages; ++i) s += "out vec3 vTex" + num(i) + ";\n";
     s += R"(void main() {
     vec3 P = (worldView * vec4(aPos, 1.0)).xyz;
@@ -103,7 +103,9 @@ layout(location = 4) in vec2 aUv1;
     } else {
         s += "    vDiffuse = aColour;\n    vSpecular = vec3(0.0);\n";
     }
-    s += "    vFog = clamp((fogParams.y - P.z) / (fogParams.y - fogParams.x), 0.0, 1.0);\n";
+    // The eye depth goes to the fragments: fog is reckoned per pixel, so a
+    // triangle that crosses the fog range fogs along it, not between its corners.
+    s += "    vFogZ = P.z;\n";
     for (int i = 0; i < key.stages; ++i) {
         const StageKey& st = key.stage[static_cast<std::size_t>(i)];
         const std::string out = "    vTex" + num(i) + " = ";
@@ -139,7 +141,7 @@ std::string ProgramCache::fragmentSource(const ProgramKey& key) {
     std::string s = "#version 330 core\n";
     s += kUniformBlock;
     s += flat ? "flat in vec4 vDiffuse;\nflat in vec3 vSpecular;\n" : "in vec4 vDiffuse;\nin vec3 vSpecular;\n";
-    s += "in float vFog;\n";
+    s += "in float vFogZ;\n";
     for (int i = 0; i < key.stages; ++i) {
         const bool cube = key.stage[static_cast<std::size_t>(i)].flags & kStageCube;
         s += "in vec3 vTex" + num(i) + ";\n";
@@ -164,7 +166,8 @@ std::string ProgramCache::fragmentSource(const ProgramKey& key) {
         s += "    c = clamp(c, 0.0, 1.0);\n";
     }
     if (key.flags & kKeySpecular) s += "    c.rgb = min(c.rgb + vSpecular, 1.0);\n";
-    if (key.flags & kKeyFog) s += "    c.rgb = mix(fogColour.rgb, c.rgb, vFog);\n";
+    if (key.flags & kKeyFog)
+        s += "    c.rgb = mix(fogColour.rgb, c.rgb, clamp((fogParams.y - vFogZ) / (fogParams.y - fogParams.x), 0.0, 1.0));\n";
     if (key.flags & kKeyAlphaTest) s += "    if (!(floor(c.a * 255.0 + 0.5) > fogParams.z)) discard;\n";
     // The target keeps a 32-bit canvas's byte order: blue, green, red, alpha.
     s += "    fragColour = c.bgra;\n}\n";
