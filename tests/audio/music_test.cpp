@@ -1,5 +1,7 @@
 // PlayMusic: streamed sound files, tracker modules and MIDI songs, the cache
 // by name, and the end of a stream reaching the program.
+#include <cmath>
+
 #include "audio/audio_test_support.hpp"
 
 namespace trelm::test {
@@ -115,5 +117,25 @@ TEST_F(Music, AMidiSongPlaysThroughTheSoundFont) {
     EXPECT_GT(r.rms(start, r.frames()), 0.01);
 }
 
+// ChannelPlaying turns 0 once the song has played and its last note died
+// away, not seconds later: what is recorded after that is the mixer's
+// buffering only (a third of a second), never a long silence.
+TEST_F(Music, AMidiSongEndsWhenItsLastNoteHasDiedAway) {
+    if (findSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    const std::string path = file("song.mid");
+    putBytes(path, midiSong());
+    const Recording r = record([&] {
+        const std::int32_t channel = cmd_PlayMusic(rs(path));
+        ASSERT_NE(channel, 0);
+        for (int waited = 0; cmd_ChannelPlaying(channel) && waited < 10000; waited += 10) sleepMs(10);
+        EXPECT_EQ(cmd_ChannelPlaying(channel), 0);
+    });
+    std::size_t last = r.frames();
+    while (last > 0 && std::abs(r.left[last - 1]) < 1e-3f && std::abs(r.right[last - 1]) < 1e-3f) --last;
+    ASSERT_GT(last, 0u) << "the song was heard";
+    EXPECT_LT(r.frames() - last, r.at(1.0)) << "silence recorded after the song ended";
+}
+
 }  // namespace
 }  // namespace trelm::test
+

@@ -109,6 +109,13 @@ public:
 
     std::size_t read(std::int16_t* out, std::size_t frames) override {
         if (!player_ || fluid_player_get_status(player_) == FLUID_PLAYER_DONE) return 0;
+        // The player reports the end seconds after the last event; the song
+        // ends when its events are all played and the last note has died away.
+        // (The total is 0 until the player has read the file, in its first block.)
+        const int total = fluid_player_get_total_ticks(player_);
+        if (total > 0 && fluid_player_get_current_tick(player_) >= total &&
+            fluid_synth_get_active_voice_count(synth_) == 0)
+            return 0;
         fluid_synth_write_s16(synth_, static_cast<int>(frames), out, 0, 2, out, 1, 2);
         return frames;
     }
