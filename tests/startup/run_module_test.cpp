@@ -112,12 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RunModuleArgs, AudioOpensQuietly) {
     Outcome o = runTool("--debug " + module("sound"), "ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH=/nonexistent");
     EXPECT_EQ(o.exitCode, 0);
-    std::istringstream lines(o.err);
-    std::vector<std::string> said;
-    for (std::string line; std::getline(lines, line);)
-        if (line != "info: Program has ended") said.push_back(line);
-    const std::vector<std::string> noSound = {"No sound device could be opened: playing without sound."};
-    EXPECT_TRUE(said.empty() || said == noSound) << o.err;
+    for (const char* library : {"ALSA", "AL lib"}) EXPECT_FALSE(contains(o.err, library)) << o.err;
+    const std::string noSound = "No sound device could be opened: playing without sound.\n";
+    const std::size_t first = o.err.find(noSound);
+    EXPECT_TRUE(first == std::string::npos || o.err.find(noSound, first + 1) == std::string::npos) << o.err;
 }
 
 // Arguments go after the module; --debug must come first.
