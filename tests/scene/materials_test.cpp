@@ -155,5 +155,47 @@ TEST(Materials, FogFollowsTheDepthAcrossATriangle) {
     if (!ran) GTEST_SKIP() << "no window";
 }
 
+// The share of pixels between black and white: the edges antialiasing smoothed.
+int greyPixels(int size) {
+    int n = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const std::uint32_t red = (test::pixelAt(x, y) >> 16) & 0xFF;
+            n += red > 8 && red < 247;
+        }
+    return n;
+}
+
+// AntiAlias draws through a multisampled copy of the picture: a white square
+// turned on black gets grey edges, what 2D drawing put on the back buffer
+// stays under the 3D drawing, and switching it off keeps the picture.
+TEST(Materials, AntiAliasSmoothsEdges) {
+    const bool ran = test::withScene(128, 128, [] {
+        const int camera = CreateCamera();
+        PositionEntity(camera, 0, 0, -4);
+        CameraClsMode(camera, 0, 1);  // the picture stays: 2D drawing shows under the 3D
+        const int square = test::makeQuad(0, 0, 0);
+        RotateEntity(square, 0, 0, 20);
+        EntityFX(square, 1);
+        const auto frame = [](bool antiAlias) {
+            AntiAlias(antiAlias ? 1 : 0);
+            Cls();
+            Color(0, 0, 255);
+            Rect(0, 0, 8, 8, 1);
+            RenderWorld();
+        };
+        frame(false);
+        EXPECT_EQ(greyPixels(128), 0) << "without antialiasing every pixel is black or white";
+        frame(true);
+        const int smoothed = greyPixels(128);
+        EXPECT_GT(smoothed, 60) << "the square's four edges";
+        EXPECT_EQ(test::pixelAt(2, 2), 0x0000FFu) << "the 2D drawing under the 3D";
+        EXPECT_EQ(test::pixelAt(64, 64), 0xFFFFFFu);
+        AntiAlias(0);
+        EXPECT_EQ(greyPixels(128), smoothed) << "switched off, the picture stays as drawn";
+    });
+    if (!ran) GTEST_SKIP() << "no window";
+}
+
 }  // namespace
 }  // namespace trelm

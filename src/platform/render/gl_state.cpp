@@ -143,6 +143,17 @@ void GlState::forgetVertexArray(unsigned id) {
     if (vertexArray_ == id) vertexArray_ = kUnknown;
 }
 
+void GlState::blitColour(unsigned from, unsigned to, int width, int height) {
+    // The scissor and the colour mask apply to blits too.
+    enable(ScissorTest, false);
+    colorMask(true, true);
+    call(glBindFramebuffer, static_cast<GLenum>(GL_READ_FRAMEBUFFER), from);
+    call(glBindFramebuffer, static_cast<GLenum>(GL_DRAW_FRAMEBUFFER), to);
+    call(glBlitFramebuffer, 0, 0, width, height, 0, 0, width, height, static_cast<GLbitfield>(GL_COLOR_BUFFER_BIT),
+         static_cast<GLenum>(GL_NEAREST));
+    framebuffer_ = kUnknown;
+}
+
 void GlState::forgetFramebuffer(unsigned id) {
     if (framebuffer_ == id) framebuffer_ = kUnknown;
 }

@@ -47,6 +47,9 @@ public:
     void programChangedBehindCache() { program_ = kUnknown; }
     void forgetVertexArray(unsigned id);
     void forgetFramebuffer(unsigned id);
+    // Copies the colour of one framebuffer onto another of the same size
+    // (resolving or replicating samples); the bindings are unknown afterwards.
+    void blitColour(unsigned from, unsigned to, int width, int height);
     void forgetSampler(unsigned id);
     // Binds a texture on a scratch unit (the last) and makes that unit active,
     // for calls that act on the active unit's texture.

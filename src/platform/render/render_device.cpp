@@ -172,6 +172,11 @@ bool RenderDevice::beginScene(std::span<DeviceLight* const> lights) {
     return true;
 }
 
+void RenderDevice::setAntiAlias(bool enable) {
+    if (!target_ || !target_->valid()) return;
+    antiAlias_ = target_->setMultisample(enable) && enable;
+}
+
 void RenderDevice::endScene() {
     if (target_) target_->drawn();
 }

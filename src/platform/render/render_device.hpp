@@ -65,7 +65,9 @@ public:
     void setWBuffer(bool) {}
     void setDither(bool enable) { dither_ = enable; }
     // The framebuffer is single-sampled: stored only.
-    void setAntiAlias(bool enable) { antiAlias_ = enable; }
+    // Multisampling where the driver has it; without it, nothing changes.
+    void setAntiAlias(bool enable);
+    bool antiAliased() const { return antiAlias_; }
     void setWireframe(bool enable) { wireframe_ = enable; }
     int hwTexUnits() const { return stagesInUse_; }
     int gfxDriverCaps3D() const { return 110; }

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/render/gl_context.hpp"
@@ -39,6 +40,7 @@ RenderTarget::RenderTarget(GlContext& context, Canvas& back, Canvas* front)
 }
 
 RenderTarget::~RenderTarget() {
+    freeMultisample();
     if (back_.pixelSource() == this) {
         pullPixels(back_);
         back_.setPixelSource(nullptr);
@@ -63,15 +65,71 @@ void RenderTarget::bind(bool wholePictureCleared) {
             gpuNewer_ = false;
         } else {
             upload();
+            // What the CPU drew goes on under the samples too.
+            if (msFramebuffer_) gl.blitColour(framebuffer_, msFramebuffer_, width_, height_);
         }
     }
-    gl.framebuffer(framebuffer_);
+    gl.framebuffer(msFramebuffer_ ? msFramebuffer_ : framebuffer_);
 }
 
 void RenderTarget::drawn() {
     back_.countModification();
     syncedCount_ = back_.modificationCount();
     gpuNewer_ = true;
+    if (msFramebuffer_) msNewer_ = true;
+}
+
+bool RenderTarget::setMultisample(bool on) {
+    if (on == (msFramebuffer_ != 0)) return true;
+    context_.makeCurrent();
+    GlState& gl = context_.state();
+    if (!on) {
+        resolve();
+        freeMultisample();
+        return true;
+    }
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    const GLsizei samples = std::min<GLint>(most, 4);
+    if (samples < 2) return false;
+    glGenRenderbuffers(1, &msColour_);
+    glBindRenderbuffer(GL_RENDERBUFFER, msColour_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width_, height_);
+    glGenRenderbuffers(1, &msDepth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, msDepth_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width_, height_);
+    glGenFramebuffers(1, &msFramebuffer_);
+    gl.framebuffer(msFramebuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColour_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msDepth_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        freeMultisample();
+        return false;
+    }
+    // The picture so far carries on in the samples (its depth starts afresh).
+    gl.blitColour(framebuffer_, msFramebuffer_, width_, height_);
+    return true;
+}
+
+void RenderTarget::resolve() {
+    if (!msNewer_) return;
+    msNewer_ = false;
+    context_.makeCurrent();
+    context_.state().blitColour(msFramebuffer_, framebuffer_, width_, height_);
+}
+
+void RenderTarget::freeMultisample() {
+    if (!msFramebuffer_ && !msColour_ && !msDepth_) return;
+    context_.makeCurrent();
+    GlState& gl = context_.state();
+    if (msFramebuffer_) {
+        gl.forgetFramebuffer(msFramebuffer_);
+        glDeleteFramebuffers(1, &msFramebuffer_);
+    }
+    glDeleteRenderbuffers(1, &msColour_);
+    glDeleteRenderbuffers(1, &msDepth_);
+    msFramebuffer_ = msColour_ = msDepth_ = 0;
+    msNewer_ = false;
 }
 
 void RenderTarget::upload() {
@@ -99,6 +157,7 @@ void RenderTarget::upload() {
 void RenderTarget::pullPixels(Canvas&) {
     if (!gpuNewer_) return;
     gpuNewer_ = false;
+    resolve();
     context_.makeCurrent();
     GlState& gl = context_.state();
     gl.framebuffer(framebuffer_);

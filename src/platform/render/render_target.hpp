@@ -32,7 +32,16 @@ public:
     // 3D drawing changed the picture (counts as a modification of the canvas).
     void drawn();
     bool gpuNewer() const { return gpuNewer_; }
-    GpuPicture picture() const { return {colour_, width_, height_}; }
+    // The picture as a texture, its samples resolved.
+    GpuPicture picture() {
+        resolve();
+        return {colour_, width_, height_};
+    }
+    // Antialiasing: 3D drawing goes to a multisampled copy of the picture,
+    // resolved into it whenever the picture is read or shown. False when the
+    // driver has no multisampling (drawing then stays as it is).
+    bool setMultisample(bool on);
+    bool multisampled() const { return msFramebuffer_ != 0; }
     // The CPU copy is the picture from now on (full-screen Flip traded it).
     void cpuReplaced() { syncedCount_ = back_.modificationCount() - 1; gpuNewer_ = false; }
     bool alphaChannel() const { return back_.format().mask(PixelFormat::A) != 0; }
@@ -43,13 +52,17 @@ public:
 
 private:
     void upload();
+    void resolve();
+    void freeMultisample();
 
     GlContext& context_;
     Canvas& back_;
     Canvas* front_;
     int width_, height_;
     unsigned framebuffer_ = 0, colour_ = 0, depth_ = 0;
+    unsigned msFramebuffer_ = 0, msColour_ = 0, msDepth_ = 0;
     bool gpuNewer_ = false;
+    bool msNewer_ = false;  // the multisampled copy holds drawing not yet resolved
     std::uint32_t syncedCount_;
     std::vector<std::uint32_t> scratch_;
     std::uint64_t readbacks_ = 0, uploads_ = 0;
