@@ -5,6 +5,7 @@
 #include <set>
 
 #include "audio/audio_test_support.hpp"
+#include "audio/wma_writer.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -133,6 +134,7 @@ TEST_F(AudioCommands, FilesThatCannotBeDecodedGiveZero) {
         {"cut.ogg", oggBytes.substr(0, 100), true},
         {"damaged.ogg", noisyOgg, true},
         {"garbage.mod", std::string(2000, 'M'), true},
+        {"garbage.wma", std::string(3000, 'W'), true},
         {"cut.mod", trackerModule().substr(0, 1100), true},
         {"cut.mid", midiSong().substr(0, 16), true},
     };
@@ -183,6 +185,37 @@ TEST_F(AudioCommands, FormatsLoadAndThreeDSoundsAreMono) {
         EXPECT_TRUE(audioSystem()->sound(placed).sample->positional);
     }
 }
+
+#ifdef TRELM_HAVE_FFMPEG
+// WMA and ASF files, which libsndfile does not read, load as sounds and
+// stream as music through FFmpeg.
+TEST_F(AudioCommands, WmaFilesLoadAsSoundsAndMusic) {
+    for (const int channels : {1, 2}) {  // the encoder takes at most two
+        SCOPED_TRACE(channels);
+        const std::string path = file("tone" + std::to_string(channels) + ".wma");
+        ASSERT_TRUE(writeWmaTone(path, 441, 0.5, channels));
+        const std::int32_t sound = cmd_LoadSound(rs(path));
+        ASSERT_NE(sound, 0);
+        const MixerSample& s = *audioSystem()->sound(sound).sample;
+        EXPECT_EQ(s.rate, 44100);
+        EXPECT_EQ(s.channels, channels == 2 ? 2 : 1);
+        EXPECT_NE(cmd_PlaySound(sound), 0);
+        EXPECT_NE(cmd_PlayMusic(rs(path)), 0);
+        // Its header alone holds no sound.
+        const std::string cut = file("cut" + std::to_string(channels) + ".wma");
+        putBytes(cut, bytesOf(path).substr(0, 600));
+        EXPECT_EQ(cmd_LoadSound(rs(cut)), 0);
+    }
+    const Recording r = record([&] {
+        const std::int32_t channel = cmd_PlayMusic(rs(file("tone2.wma")));
+        ASSERT_NE(channel, 0);
+        sleepMs(300);
+    });
+    const std::size_t start = r.firstSound();
+    ASSERT_LT(start, r.frames()) << "the music was heard";
+    EXPECT_GT(r.rms(start + r.at(0.05), start + r.at(0.15)), 0.1);
+}
+#endif
 
 TEST_F(AudioCommands, FileNamesGoThroughThePathResolver) {
     fs::create_directories(dir_ / "Sounds");

@@ -87,7 +87,7 @@ std::unique_ptr<PcmSource> openSoundFile(const std::string& path, bool forceMono
         info.format = SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE;
         file = sf_open(path.c_str(), SFM_READ, &info);
     }
-    if (!file) return nullptr;
+    if (!file) return openMediaSound(path, forceMono);
     if (info.channels < 1 || info.samplerate < 1 || info.frames == 0) {
         sf_close(file);
         return nullptr;

@@ -25,11 +25,15 @@ public:
 };
 
 // A sound file by its contents (WAV, Ogg Vorbis, FLAC, MP1/2/3 and the rest
-// libsndfile reads); a name containing ".raw" that nothing recognises is taken
+// libsndfile reads, then what openMediaSound reads); a name containing ".raw" that nothing recognises is taken
 // as raw 16-bit signed little-endian mono at 44100 Hz. Files of more than two
 // channels come out mixed down to mono, and so does everything when
 // `forceMono` is set. Null when the file cannot be decoded or holds no sound.
 std::unique_ptr<PcmSource> openSoundFile(const std::string& path, bool forceMono);
+
+// A Windows Media sound (WMA, ASF), which libsndfile does not read, through
+// FFmpeg when the build has it, mixed down as above; null otherwise.
+std::unique_ptr<PcmSource> openMediaSound(const std::string& path, bool forceMono);
 
 // A sequenced song: a standard MIDI file through FluidSynth and the installed
 // General MIDI SoundFont (null when there is none), anything else through

@@ -8,11 +8,11 @@ extern "C" {
 }
 
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "platform/graphics/canvas.hpp"
 #include "platform/graphics/movie_clip.hpp"
+#include "platform/media/media_input.hpp"
 
 namespace trelm {
 
@@ -24,19 +24,12 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 // before giving up: a slow or broken file stops the movie, never the program.
 constexpr auto kOpenLimit = std::chrono::seconds(5);
 constexpr auto kStepLimit = std::chrono::seconds(2);
-// Probing reads at most this much (bytes, microseconds): plenty for the
-// headers of any real file, little for a file that is not one.
-constexpr const char* kProbeSize = "1048576";
-constexpr const char* kAnalyzeDuration = "1000000";
 constexpr int kMaxSide = 8192;
 // A timestamp further ahead than this (or going back) is taken as damage, so
 // a broken file cannot freeze its movie on one picture.
 constexpr std::int64_t kMaxGap = 60'000'000'000;
 constexpr AVRational kNanosecond{1, 1'000'000'000};
 
-struct FormatCloser {
-    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
-};
 struct DecoderFreer {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };
@@ -53,12 +46,6 @@ AVPixelFormat layoutOf(const PixelFormat& f) {
     if (f == PixelFormat::rgb888()) return AV_PIX_FMT_BGR24;
     if (f == PixelFormat::rgb565()) return AV_PIX_FMT_RGB565LE;
     return AV_PIX_FMT_NONE;
-}
-
-// The runtime logs nothing of its own; neither do the decoders.
-void quietLibraries() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
 class FfmpegMovie final : public MovieClip {
@@ -78,16 +65,13 @@ public:
     Canvas& picture() override { return *picture_; }
 
 private:
-    static int interrupted(void* self) {
-        return std::chrono::steady_clock::now() > static_cast<FfmpegMovie*>(self)->deadline_ ? 1 : 0;
-    }
     bool decodeNext();
     std::int64_t frameTime(const AVFrame& frame);
     bool show(const AVFrame& frame);
 
     PixelFormat format_;
     AVPixelFormat layout_;
-    std::unique_ptr<AVFormatContext, FormatCloser> file_;
+    MediaInput file_;
     std::unique_ptr<AVCodecContext, DecoderFreer> decoder_;
     std::unique_ptr<AVPacket, PacketFreer> packet_;
     std::unique_ptr<AVFrame, FrameFreer> due_, ahead_;
@@ -110,21 +94,9 @@ private:
 
 bool FfmpegMovie::openFile(const std::string& path) {
     deadline_ = std::chrono::steady_clock::now() + kOpenLimit;
-    AVFormatContext* raw = avformat_alloc_context();
-    if (!raw) return false;
-    raw->interrupt_callback.callback = &FfmpegMovie::interrupted;
-    raw->interrupt_callback.opaque = this;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "probesize", kProbeSize, 0);
-    av_dict_set(&options, "analyzeduration", kAnalyzeDuration, 0);
-    // A movie is a local file: no name (nor a playlist inside one) reaches the
-    // network or any other protocol.
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = avformat_open_input(&raw, ("file:" + path).c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0) return false;  // FFmpeg freed the context
-    file_.reset(raw);
-    if (avformat_find_stream_info(raw, nullptr) < 0) return false;
+    file_ = openMediaInput(path, &deadline_);
+    if (!file_) return false;
+    AVFormatContext* raw = file_.get();
 
     const AVCodec* codec = nullptr;
     video_ = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
@@ -250,7 +222,6 @@ bool FfmpegMovie::show(const AVFrame& frame) {
 }  // namespace
 
 std::unique_ptr<MovieClip> MovieClip::open(const std::string& path, const PixelFormat& format) {
-    quietLibraries();
     const AVPixelFormat layout = layoutOf(format);
     if (layout == AV_PIX_FMT_NONE) return nullptr;
     auto movie = std::make_unique<FfmpegMovie>(format, layout);

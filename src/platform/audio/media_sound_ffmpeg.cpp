@@ -1,0 +1,201 @@
+// Windows Media sounds through FFmpeg: the file's best audio stream decoded
+// frame by frame into 16-bit samples (any sample format, planar or not); more
+// than two channels, or a forced mono, mix down to one.
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "platform/audio/pcm_source.hpp"
+#include "platform/media/media_input.hpp"
+
+namespace trelm {
+
+namespace {
+
+// How long opening the file, or one step of decoding it, may wait on it.
+constexpr auto kWaitLimit = std::chrono::seconds(5);
+constexpr int kMaxRate = 384000;
+
+struct DecoderFreer {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+
+// Sample `i` of channel `c` of a decoded frame, from -1 to 1.
+float sampleAt(const AVFrame& f, int c, int i, int channels) {
+    const auto format = static_cast<AVSampleFormat>(f.format);
+    const bool planar = av_sample_fmt_is_planar(format);
+    const std::uint8_t* base = planar ? f.extended_data[c] : f.extended_data[0];
+    const int at = planar ? i : i * channels + c;
+    switch (av_get_packed_sample_fmt(format)) {
+        case AV_SAMPLE_FMT_U8: return (static_cast<float>(base[at]) - 128.0f) / 128.0f;
+        case AV_SAMPLE_FMT_S16: return static_cast<float>(reinterpret_cast<const std::int16_t*>(base)[at]) / 32768.0f;
+        case AV_SAMPLE_FMT_S32:
+            return static_cast<float>(reinterpret_cast<const std::int32_t*>(base)[at]) / 2147483648.0f;
+        case AV_SAMPLE_FMT_S64:
+            return static_cast<float>(static_cast<double>(reinterpret_cast<const std::int64_t*>(base)[at]) /
+                                      9223372036854775808.0);
+        case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float*>(base)[at];
+        case AV_SAMPLE_FMT_DBL: return static_cast<float>(reinterpret_cast<const double*>(base)[at]);
+        default: return 0.0f;
+    }
+}
+
+std::int16_t toS16(float v) {
+    if (!(v == v)) return 0;  // NaN
+    return static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+}
+
+class MediaSound final : public PcmSource {
+public:
+    bool open(const std::string& path, bool forceMono);
+
+    int channels() const override { return channels_; }
+    int rate() const override { return rate_; }
+    std::size_t read(std::int16_t* out, std::size_t frames) override;
+    bool rewind() override;
+    bool failed() const override { return failed_; }
+
+private:
+    bool decodeMore();
+    void take(const AVFrame& frame);
+
+    std::chrono::steady_clock::time_point deadline_{};
+    MediaInput file_;
+    std::unique_ptr<AVCodecContext, DecoderFreer> decoder_;
+    std::unique_ptr<AVPacket, PacketFreer> packet_;
+    std::unique_ptr<AVFrame, FrameFreer> frame_;
+    int stream_ = -1, sourceChannels_ = 0, channels_ = 0, rate_ = 0;
+    std::vector<std::int16_t> pending_;  // decoded, interleaved, not yet read
+    std::size_t pendingAt_ = 0;
+    bool draining_ = false, ended_ = false, failed_ = false;
+};
+
+bool MediaSound::open(const std::string& path, bool forceMono) {
+    deadline_ = std::chrono::steady_clock::now() + kWaitLimit;
+    file_ = openMediaInput(path, &deadline_);
+    // Only the ASF container (WMA and the other Windows Media sounds): FFmpeg
+    // would also play a damaged tracker module or other files that are not
+    // sounds, which must give nothing.
+    if (!file_ || std::string_view(file_->iformat->name).substr(0, 3) != "asf") return false;
+    const AVCodec* codec = nullptr;
+    stream_ = av_find_best_stream(file_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (stream_ < 0 || !codec) return false;
+    for (unsigned i = 0; i < file_->nb_streams; ++i)
+        if (static_cast<int>(i) != stream_) file_->streams[i]->discard = AVDISCARD_ALL;
+    decoder_.reset(avcodec_alloc_context3(codec));
+    if (!decoder_ || avcodec_parameters_to_context(decoder_.get(), file_->streams[stream_]->codecpar) < 0) return false;
+    if (avcodec_open2(decoder_.get(), codec, nullptr) < 0) return false;
+    sourceChannels_ = decoder_->ch_layout.nb_channels;
+    rate_ = decoder_->sample_rate;
+    if (sourceChannels_ < 1 || rate_ < 1 || rate_ > kMaxRate) return false;
+    channels_ = forceMono || sourceChannels_ > 2 ? 1 : sourceChannels_;
+    packet_.reset(av_packet_alloc());
+    frame_.reset(av_frame_alloc());
+    return packet_ && frame_;
+}
+
+void MediaSound::take(const AVFrame& frame) {
+    const int n = frame.nb_samples;
+    // A frame must carry the stream's own layout and a sample format we read.
+    if (n <= 0 || frame.ch_layout.nb_channels != sourceChannels_ ||
+        av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame.format)) <= 0) {
+        if (n > 0) failed_ = true;
+        return;
+    }
+    pending_.clear();
+    pendingAt_ = 0;
+    pending_.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(channels_));
+    for (int i = 0; i < n; ++i) {
+        if (channels_ == sourceChannels_) {
+            for (int c = 0; c < channels_; ++c) pending_.push_back(toS16(sampleAt(frame, c, i, sourceChannels_)));
+        } else {
+            float sum = 0;
+            for (int c = 0; c < sourceChannels_; ++c) sum += sampleAt(frame, c, i, sourceChannels_);
+            pending_.push_back(toS16(sum / static_cast<float>(sourceChannels_)));
+        }
+    }
+}
+
+// Decodes the next frame into `pending_`; false at the end (or on a failure).
+bool MediaSound::decodeMore() {
+    deadline_ = std::chrono::steady_clock::now() + kWaitLimit;
+    while (!ended_) {
+        const int got = avcodec_receive_frame(decoder_.get(), frame_.get());
+        if (got == 0) {
+            take(*frame_);
+            av_frame_unref(frame_.get());
+            if (pendingAt_ < pending_.size()) return true;
+            continue;
+        }
+        if (got == AVERROR_EOF) {
+            ended_ = true;
+            break;
+        }
+        if (got != AVERROR(EAGAIN)) {
+            failed_ = ended_ = true;
+            break;
+        }
+        if (draining_) {
+            ended_ = true;
+            break;
+        }
+        const int read = av_read_frame(file_.get(), packet_.get());
+        if (read < 0) {
+            if (read != AVERROR_EOF) failed_ = true;
+            draining_ = true;
+            avcodec_send_packet(decoder_.get(), nullptr);
+            continue;
+        }
+        if (packet_->stream_index == stream_ && avcodec_send_packet(decoder_.get(), packet_.get()) < 0) failed_ = true;
+        av_packet_unref(packet_.get());
+    }
+    return false;
+}
+
+std::size_t MediaSound::read(std::int16_t* out, std::size_t frames) {
+    const auto width = static_cast<std::size_t>(channels_);
+    std::size_t done = 0;
+    while (done < frames) {
+        if (pendingAt_ >= pending_.size() && !decodeMore()) break;
+        const std::size_t n = std::min(frames - done, (pending_.size() - pendingAt_) / width);
+        std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(pendingAt_), n * width, out + done * width);
+        pendingAt_ += n * width;
+        done += n;
+    }
+    return done;
+}
+
+bool MediaSound::rewind() {
+    deadline_ = std::chrono::steady_clock::now() + kWaitLimit;
+    if (av_seek_frame(file_.get(), stream_, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
+        avformat_seek_file(file_.get(), -1, INT64_MIN, 0, 0, 0) < 0)
+        return false;
+    avcodec_flush_buffers(decoder_.get());
+    pending_.clear();
+    pendingAt_ = 0;
+    draining_ = ended_ = false;
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<PcmSource> openMediaSound(const std::string& path, bool forceMono) {
+    auto sound = std::make_unique<MediaSound>();
+    if (!sound->open(path, forceMono)) return nullptr;
+    return sound;
+}
+
+}  // namespace trelm

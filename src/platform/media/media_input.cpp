@@ -1,0 +1,52 @@
+#include "platform/media/media_input.hpp"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <mutex>
+
+namespace trelm {
+
+namespace {
+
+// Probing reads at most this much (bytes, microseconds): plenty for the
+// headers of any real file, little for a file that is not one.
+constexpr const char* kProbeSize = "1048576";
+constexpr const char* kAnalyzeDuration = "1000000";
+
+int pastDeadline(void* deadline) {
+    return std::chrono::steady_clock::now() > *static_cast<const std::chrono::steady_clock::time_point*>(deadline) ? 1
+                                                                                                               : 0;
+}
+
+}  // namespace
+
+void MediaInputCloser::operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+
+void quietMediaLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+MediaInput openMediaInput(const std::string& path, const std::chrono::steady_clock::time_point* deadline) {
+    quietMediaLibraries();
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) return nullptr;
+    raw->interrupt_callback.callback = &pastDeadline;
+    raw->interrupt_callback.opaque = const_cast<std::chrono::steady_clock::time_point*>(deadline);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "probesize", kProbeSize, 0);
+    av_dict_set(&options, "analyzeduration", kAnalyzeDuration, 0);
+    // A local file: no name (nor a playlist inside one) reaches the network or
+    // any other protocol.
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(&raw, ("file:" + path).c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) return nullptr;  // FFmpeg freed the context
+    MediaInput input(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0) return nullptr;
+    return input;
+}
+
+}  // namespace trelm
