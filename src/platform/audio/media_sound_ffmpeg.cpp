@@ -23,15 +23,6 @@ namespace {
 constexpr auto kWaitLimit = std::chrono::seconds(5);
 constexpr int kMaxRate = 384000;
 
-struct DecoderFreer {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 
 // Sample `i` of channel `c` of a decoded frame, from -1 to 1.
 float sampleAt(const AVFrame& f, int c, int i, int channels) {
@@ -74,9 +65,9 @@ private:
 
     std::chrono::steady_clock::time_point deadline_{};
     MediaInput file_;
-    std::unique_ptr<AVCodecContext, DecoderFreer> decoder_;
-    std::unique_ptr<AVPacket, PacketFreer> packet_;
-    std::unique_ptr<AVFrame, FrameFreer> frame_;
+    MediaDecoder decoder_;
+    MediaPacket packet_;
+    MediaFrame frame_;
     int stream_ = -1, sourceChannels_ = 0, channels_ = 0, rate_ = 0;
     std::vector<std::int16_t> pending_;  // decoded, interleaved, not yet read
     std::size_t pendingAt_ = 0;
@@ -90,14 +81,8 @@ bool MediaSound::open(const std::string& path, bool forceMono) {
     // would also play a damaged tracker module or other files that are not
     // sounds, which must give nothing.
     if (!file_ || std::string_view(file_->iformat->name).substr(0, 3) != "asf") return false;
-    const AVCodec* codec = nullptr;
-    stream_ = av_find_best_stream(file_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (stream_ < 0 || !codec) return false;
-    for (unsigned i = 0; i < file_->nb_streams; ++i)
-        if (static_cast<int>(i) != stream_) file_->streams[i]->discard = AVDISCARD_ALL;
-    decoder_.reset(avcodec_alloc_context3(codec));
-    if (!decoder_ || avcodec_parameters_to_context(decoder_.get(), file_->streams[stream_]->codecpar) < 0) return false;
-    if (avcodec_open2(decoder_.get(), codec, nullptr) < 0) return false;
+    decoder_ = openBestStream(*file_, AVMEDIA_TYPE_AUDIO, stream_);
+    if (!decoder_) return false;
     sourceChannels_ = decoder_->ch_layout.nb_channels;
     rate_ = decoder_->sample_rate;
     if (sourceChannels_ < 1 || rate_ < 1 || rate_ > kMaxRate) return false;

@@ -30,15 +30,6 @@ constexpr int kMaxSide = 8192;
 constexpr std::int64_t kMaxGap = 60'000'000'000;
 constexpr AVRational kNanosecond{1, 1'000'000'000};
 
-struct DecoderFreer {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 
 // The FFmpeg layout of a canvas format (all little-endian native pixels).
 AVPixelFormat layoutOf(const PixelFormat& f) {
@@ -72,9 +63,9 @@ private:
     PixelFormat format_;
     AVPixelFormat layout_;
     MediaInput file_;
-    std::unique_ptr<AVCodecContext, DecoderFreer> decoder_;
-    std::unique_ptr<AVPacket, PacketFreer> packet_;
-    std::unique_ptr<AVFrame, FrameFreer> due_, ahead_;
+    MediaDecoder decoder_;
+    MediaPacket packet_;
+    MediaFrame due_, ahead_;
     std::unique_ptr<Canvas> picture_;
     SwsContext* scaler_ = nullptr;
     // The converter writes whole blocks of pixels, so it fills rows padded for
@@ -98,21 +89,13 @@ bool FfmpegMovie::openFile(const std::string& path) {
     if (!file_) return false;
     AVFormatContext* raw = file_.get();
 
-    const AVCodec* codec = nullptr;
-    video_ = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (video_ < 0 || !codec) return false;
     // Sound: the movie's audio stream (av_find_best_stream for
     // AVMEDIA_TYPE_AUDIO, related to video_) goes to the audio layer here, to
     // play on the movie's clock; until that layer exists movies are silent,
     // and every stream but the picture is skipped unread.
-    for (unsigned i = 0; i < raw->nb_streams; ++i)
-        if (static_cast<int>(i) != video_) raw->streams[i]->discard = AVDISCARD_ALL;
+    decoder_ = openBestStream(*raw, AVMEDIA_TYPE_VIDEO, video_);
+    if (!decoder_) return false;
     AVStream* stream = raw->streams[video_];
-
-    decoder_.reset(avcodec_alloc_context3(codec));
-    if (!decoder_ || avcodec_parameters_to_context(decoder_.get(), stream->codecpar) < 0) return false;
-    decoder_->pkt_timebase = stream->time_base;
-    if (avcodec_open2(decoder_.get(), codec, nullptr) < 0) return false;
     const int w = decoder_->width, h = decoder_->height;
     if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
 

@@ -1,6 +1,7 @@
 #include "platform/media/media_input.hpp"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
@@ -22,7 +23,10 @@ int pastDeadline(void* deadline) {
 
 }  // namespace
 
-void MediaInputCloser::operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+void MediaFreer::operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+void MediaFreer::operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+void MediaFreer::operator()(AVFrame* f) const { av_frame_free(&f); }
+void MediaFreer::operator()(AVPacket* p) const { av_packet_free(&p); }
 
 void quietMediaLibraries() {
     static std::once_flag once;
@@ -47,6 +51,20 @@ MediaInput openMediaInput(const std::string& path, const std::chrono::steady_clo
     MediaInput input(raw);
     if (avformat_find_stream_info(raw, nullptr) < 0) return nullptr;
     return input;
+}
+
+MediaDecoder openBestStream(AVFormatContext& input, int type, int& stream) {
+    const AVCodec* codec = nullptr;
+    stream = av_find_best_stream(&input, static_cast<AVMediaType>(type), -1, -1, &codec, 0);
+    if (stream < 0 || !codec) return nullptr;
+    for (unsigned i = 0; i < input.nb_streams; ++i)
+        if (static_cast<int>(i) != stream) input.streams[i]->discard = AVDISCARD_ALL;
+    MediaDecoder decoder(avcodec_alloc_context3(codec));
+    const AVStream* s = input.streams[stream];
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), s->codecpar) < 0) return nullptr;
+    decoder->pkt_timebase = s->time_base;
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0) return nullptr;
+    return decoder;
 }
 
 }  // namespace trelm
