@@ -20,12 +20,15 @@ ClockMode clockModeForNewRun() {
     return ClockMode::Real;
 }
 
+std::int64_t steadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 std::int32_t RunClock::milliSecs() const {
     if (fixedStep()) return static_cast<std::int32_t>(fixedMs_);
     // A monotonic counter that wraps at 2^32, read as a signed int.
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms.count()));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(steadyMilliseconds()));
 }
 
 }  // namespace trelm

@@ -21,6 +21,11 @@ enum class ClockMode {
 void setClockMode(std::optional<ClockMode> mode);
 ClockMode clockModeForNewRun();
 
+// Whole milliseconds of the monotonic clock MilliSecs reads in real time;
+// whatever waits for a number of them (Delay) counts on this one too, or it
+// could end a millisecond short by MilliSecs.
+std::int64_t steadyMilliseconds();
+
 class RunClock {
 public:
     explicit RunClock(ClockMode mode) : mode_(mode) {}

@@ -5,12 +5,12 @@
 #include "platform/process_launch.hpp"
 #include "platform/system_properties.hpp"
 #include "core/debug_host.hpp"
+#include "core/run_clock.hpp"
 #include "core/text.hpp"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <mutex>
 
 namespace trelm {
@@ -122,17 +122,6 @@ bool AppRuntime::idle() {
         return running_;
     }
 }
-
-namespace {
-
-// The clock MilliSecs reads, cut to whole milliseconds the same way: a delay
-// timed on another clock could end a millisecond short by it.
-Sint64 steadyMilliseconds() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-}  // namespace
 
 bool AppRuntime::delay(int ms) {
     const Sint64 start = steadyMilliseconds();
