@@ -21,17 +21,18 @@ int pastDeadline(void* deadline) {
                                                                                                                : 0;
 }
 
+// The decoders print nothing: the runtime reports failures as results.
+void quietMediaLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
 }  // namespace
 
 void MediaFreer::operator()(AVFormatContext* f) const { avformat_close_input(&f); }
 void MediaFreer::operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 void MediaFreer::operator()(AVFrame* f) const { av_frame_free(&f); }
 void MediaFreer::operator()(AVPacket* p) const { av_packet_free(&p); }
-
-void quietMediaLibraries() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
 
 MediaInput openMediaInput(const std::string& path, const std::chrono::steady_clock::time_point* deadline) {
     quietMediaLibraries();

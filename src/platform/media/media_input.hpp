@@ -35,7 +35,4 @@ MediaInput openMediaInput(const std::string& path, const std::chrono::steady_clo
 // its index.
 MediaDecoder openBestStream(AVFormatContext& input, int type, int& stream);
 
-// The decoders print nothing: the runtime reports failures as results.
-void quietMediaLibraries();
-
 }  // namespace trelm
