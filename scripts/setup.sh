@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache binutils
   libsdl2-dev libepoxy-dev libgl-dev libegl-dev mesa-common-dev
-  libgl1-mesa-dri libegl-mesa0 libglx-mesa0 xvfb xauth xdotool
+  libgl1-mesa-dri libegl-mesa0 libglx-mesa0 xvfb xauth xdotool libxtst-dev x11-xkb-utils
+  libxkbcommon-x11-dev
   zlib1g-dev libfreeimage-dev libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
   libopenal-dev libsndfile1-dev libxmp-dev libfluidsynth-dev timgm6mb-soundfont lame
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev

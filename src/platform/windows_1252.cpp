@@ -20,6 +20,14 @@ char32_t windows1252ToUnicode(unsigned char byte) {
     return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte;
 }
 
+unsigned char unicodeToWindows1252(char32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) return static_cast<unsigned char>(cp);
+    for (int b = 0x80; b < 0xA0; ++b)
+        if (windows1252Assigned(static_cast<unsigned char>(b)) && kHigh[b - 0x80] == cp)
+            return static_cast<unsigned char>(b);
+    return 0;
+}
+
 std::string utf8ToWindows1252(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
@@ -38,15 +46,7 @@ std::string utf8ToWindows1252(std::string_view text) {
         }
         i += ok ? n : 1;
         if (!ok) continue;
-        if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) {
-            out.push_back(static_cast<char>(cp));
-            continue;
-        }
-        for (int b = 0x80; b < 0xA0; ++b)
-            if (windows1252Assigned(static_cast<unsigned char>(b)) && kHigh[b - 0x80] == cp) {
-                out.push_back(static_cast<char>(b));
-                break;
-            }
+        if (const unsigned char b = unicodeToWindows1252(cp); b != 0 || cp == 0) out.push_back(static_cast<char>(b));
     }
     return out;
 }

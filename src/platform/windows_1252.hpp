@@ -16,6 +16,9 @@ bool windows1252Assigned(unsigned char byte);
 // meaning (a C1 control).
 char32_t windows1252ToUnicode(unsigned char byte);
 
+// The byte of a Unicode code point, 0 when the set has none.
+unsigned char unicodeToWindows1252(char32_t codePoint);
+
 // UTF-8 text (typed by the user) in the set; characters outside it and
 // malformed sequences are left out.
 std::string utf8ToWindows1252(std::string_view text);

@@ -10,7 +10,6 @@
 #include "platform/graphics/graphics_library.hpp"
 #include "platform/graphics/text_font.hpp"
 #include "platform/input/input_library.hpp"
-#include "platform/input/key_characters.hpp"
 
 #include <SDL.h>
 
@@ -199,7 +198,8 @@ std::string inputLine(const std::string& prompt) {
     background->blit(0, 0, front, 0, g.cursor.y, front.width(), font.height(), true);
 
     LineEditor line(front, *background, font, g.cursor.x, g.cursor.y);
-    InputDevice& keyboard = inputSystem().keyboard();
+    InputSystem& input = inputSystem();
+    InputDevice& keyboard = input.keyboard();
     AppRuntime* app = currentApp();
     const Uint64 started = SDL_GetTicks64();
     int heldKey = 0;
@@ -209,16 +209,15 @@ std::string inputLine(const std::string& prompt) {
         if (app && !app->delay(20)) endRunQuietly();
         const Uint64 now = SDL_GetTicks64();
         bool finished = false, changed = false;
-        auto modifiers = [&keyboard] { return heldModifiers(keyboard); };
         for (int key; !finished && (key = keyboard.nextQueued()) != 0;) {
             heldKey = key;
             nextRepeat = now + 280;
-            if (const int c = keyCharacter(key, modifiers())) finished = line.apply(c), changed = true;
+            if (const int c = input.typedCharacter(key)) finished = line.apply(c), changed = true;
         }
         // A key that stays down repeats after 280 ms, then every 40 ms.
         if (!finished && heldKey && keyboard.downNoPoll(heldKey) && now >= nextRepeat) {
             nextRepeat = now + 40;
-            if (const int c = keyCharacter(heldKey, modifiers())) finished = line.apply(c), changed = true;
+            if (const int c = input.typedCharacter(heldKey)) finished = line.apply(c), changed = true;
         } else if (heldKey && !keyboard.downNoPoll(heldKey)) {
             heldKey = 0;
         }

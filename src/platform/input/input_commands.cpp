@@ -6,7 +6,6 @@
 #include "core/runtime_error.hpp"
 #include "core/symbol_registry.hpp"
 #include "platform/input/input_library.hpp"
-#include "platform/input/key_characters.hpp"
 
 namespace trelm {
 
@@ -22,7 +21,8 @@ InputState& state() {
     return s;
 }
 
-// Waits for the next queued code of a device (idle between looks).
+// Waits for the next queued code of a device (idle between looks); for the
+// keyboard, for the next key that gives a character.
 int waitFor(InputDevice& device, bool character) {
     AppRuntime* app = currentApp();
     for (;;) {
@@ -30,7 +30,7 @@ int waitFor(InputDevice& device, bool character) {
         const int code = device.nextQueued();
         if (code) {
             if (!character) return code;
-            if (const int c = keyCharacter(code, heldModifiers(device))) return c;
+            if (const int c = inputSystem().typedCharacter(code)) return c;
         }
         if (app && !app->delay(20)) endRunQuietly();
     }
@@ -67,9 +67,8 @@ std::int32_t cmd_KeyDown(std::int32_t key) { return inputSystem().keyboard().isD
 std::int32_t cmd_KeyHit(std::int32_t key) { return inputSystem().keyboard().hits(key); }
 
 std::int32_t cmd_GetKey() {
-    InputDevice& k = inputSystem().keyboard();
-    const int code = k.nextQueued();
-    return code ? keyCharacter(code, heldModifiers(k)) : 0;
+    const int code = inputSystem().keyboard().nextQueued();
+    return code ? inputSystem().typedCharacter(code) : 0;
 }
 
 std::int32_t cmd_WaitKey() { return waitFor(inputSystem().keyboard(), true); }

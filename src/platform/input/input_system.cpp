@@ -98,6 +98,11 @@ void InputSystem::pollJoystick(Joystick& j) {
     for (int b = 0; b < buttons; ++b) j.device.setState(b + 1, SDL_JoystickGetButton(j.handle, b) != 0);
 }
 
+int InputSystem::typedCharacter(int key) {
+    const auto down = [this](int a, int b) { return keyboard_.downNoPoll(a) || keyboard_.downNoPoll(b); };
+    return layout_.character(key, {down(42, 54), down(29, 157), keyboard_.downNoPoll(56), keyboard_.downNoPoll(184)});
+}
+
 void InputSystem::mouseMoved(int x, int y) {
     mouse_.setAxis(0, static_cast<float>(x));
     mouse_.setAxis(1, static_cast<float>(y));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/app_runtime.hpp"
+#include "platform/keyboard_layout.hpp"
 #include "platform/input/input_device.hpp"
 
 namespace trelm {
@@ -19,6 +20,9 @@ public:
     InputSystem& operator=(const InputSystem&) = delete;
 
     InputDevice& keyboard() { return keyboard_; }
+    // The character a queued key gives, with the modifiers the keyboard holds
+    // down now.
+    int typedCharacter(int key);
     InputDevice& mouse() { return mouse_; }
     // Null for a port without a joystick.
     InputDevice* joystick(int port);
@@ -49,6 +53,7 @@ private:
 
     AppRuntime* app_;
     InputDevice keyboard_, mouse_;
+    KeyboardLayout layout_;
     std::vector<std::unique_ptr<Joystick>> joysticks_;
     bool joystickSubsystem_ = false;
     bool joysticksOpened_ = false;

@@ -1,8 +1,6 @@
-#include "platform/input/key_characters.hpp"
+#include "platform/key_characters.hpp"
 
 #include <array>
-
-#include "platform/input/input_device.hpp"
 
 namespace trelm {
 
@@ -49,26 +47,9 @@ constexpr std::array<KeyChars, 128> kUsLayout = [] {
     return t;
 }();
 
-int controlCharacter(int code, bool shift) {
-    const KeyChars k = kUsLayout[static_cast<std::size_t>(code)];
-    if (shift && k.shifted == '^') return 30;
-    if (shift && k.shifted == '_') return 31;
-    if (k.plain >= 'a' && k.plain <= 'z') return k.plain - 'a' + 1;
-    switch (k.plain) {
-        case '[': return 27;
-        case '\\': return 28;
-        case ']': return 29;
-        case ' ': return ' ';
-        case 13: return 10;
-        case 8: return 127;
-        case 27: return 27;
-        default: return 0;
-    }
-}
-
 }  // namespace
 
-int keyCharacter(int key, Modifiers m) {
+int navigationCharacter(int key) {
     switch (key) {
         case 199: return 1;   // Home
         case 207: return 2;   // End
@@ -80,21 +61,37 @@ int keyCharacter(int key, Modifiers m) {
         case 208: return 29;  // Down
         case 205: return 30;  // Right
         case 203: return 31;  // Left
-        default: break;
+        default: return 0;
     }
-    const int code = key & 127;
-    if (code == 0) return 0;
-    // Control with alt is the alternative graphics key, which a US layout
-    // leaves empty.
-    if (m.control && m.alt) return 0;
-    if (m.control) return controlCharacter(code, m.shift);
-    const KeyChars k = kUsLayout[static_cast<std::size_t>(code)];
-    return static_cast<unsigned char>(m.shift ? k.shifted : k.plain);
 }
 
-Modifiers heldModifiers(const InputDevice& k) {
-    return {k.downNoPoll(42) || k.downNoPoll(54), k.downNoPoll(29) || k.downNoPoll(157),
-            k.downNoPoll(56) || k.downNoPoll(184)};
+int controlCharacter(int plain, int shifted, bool shift) {
+    if (shift && shifted == '^') return 30;
+    if (shift && shifted == '_') return 31;
+    if (plain >= 'a' && plain <= 'z') return plain - 'a' + 1;
+    switch (plain) {
+        case '[': return 27;
+        case '\\': return 28;
+        case ']': return 29;
+        case ' ': return ' ';
+        case 13: return 10;
+        case 8: return 127;
+        case 27: return 27;
+        default: return 0;
+    }
+}
+
+int usKeyCharacter(int key, KeyModifiers m) {
+    if (const int c = navigationCharacter(key)) return c;
+    const int code = key & 127;
+    if (code == 0) return 0;
+    // Control with alt picks the third level, which a US layout leaves
+    // empty; its right alt key is a plain alt key.
+    if (m.control && (m.alt || m.altGr)) return 0;
+    const KeyChars k = kUsLayout[static_cast<std::size_t>(code)];
+    if (m.control)
+        return controlCharacter(static_cast<unsigned char>(k.plain), static_cast<unsigned char>(k.shifted), m.shift);
+    return static_cast<unsigned char>(m.shift ? k.shifted : k.plain);
 }
 
 }  // namespace trelm
