@@ -196,6 +196,11 @@ protected:
             if (pause) pause(device);
         }
         stopAudio();
+        return recorded();
+    }
+
+    // What the device wrote before it closed.
+    Recording recorded() const {
         Recording r;
         SF_INFO info{};
         SNDFILE* f = sf_open(output_.c_str(), SFM_READ, &info);

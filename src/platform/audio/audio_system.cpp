@@ -125,6 +125,17 @@ std::int32_t AudioSystem::playMusic(const std::string& file) {
     return id;
 }
 
+std::int32_t AudioSystem::playMovieSound(const std::string& resolvedPath) {
+    std::unique_ptr<MixerStream> stream = mixer_->openStream(openMovieSound(resolvedPath));
+    if (!stream) return 0;
+    mixer_->playStream(*stream);
+    return channels_.add(std::make_unique<StreamChannel>(*mixer_, std::move(stream)));
+}
+
+void AudioSystem::closeChannel(std::int32_t channel) {
+    if (std::unique_ptr<AudioChannel> c = channels_.remove(channel)) c->stop();
+}
+
 std::int32_t AudioSystem::playCdTrack(std::int32_t track, std::int32_t mode) {
     static_cast<CdChannel*>(channels_.find(cdChannel_))->playTrack(track, mode);
     return cdChannel_;

@@ -45,6 +45,10 @@ public:
     // A stream or song channel, from the cache when the name (in any letter
     // case) was played before; 0 when the file cannot be opened.
     std::int32_t playMusic(const std::string& file);
+    // A movie's sound, playing from now on a channel of its own; 0 when the
+    // movie has none. The channel is the movie's: closeChannel frees it.
+    std::int32_t playMovieSound(const std::string& resolvedPath);
+    void closeChannel(std::int32_t channel);
     // The CD channel, always the same object.
     std::int32_t playCdTrack(std::int32_t track, std::int32_t mode);
 

@@ -1,4 +1,4 @@
-// Windows Media sounds through FFmpeg: the file's best audio stream decoded
+// Windows Media sounds and the sound of movies through FFmpeg: the file's best audio stream decoded
 // frame by frame into 16-bit samples (any sample format, planar or not); more
 // than two channels, or a forced mono, mix down to one.
 extern "C" {
@@ -51,7 +51,8 @@ std::int16_t toS16(float v) {
 
 class MediaSound final : public PcmSource {
 public:
-    bool open(const std::string& path, bool forceMono);
+    // `anyContainer`: a movie's sound, in whatever container the movie is.
+    bool open(const std::string& path, bool forceMono, bool anyContainer);
 
     int channels() const override { return channels_; }
     int rate() const override { return rate_; }
@@ -74,13 +75,13 @@ private:
     bool draining_ = false, ended_ = false, failed_ = false;
 };
 
-bool MediaSound::open(const std::string& path, bool forceMono) {
+bool MediaSound::open(const std::string& path, bool forceMono, bool anyContainer) {
     deadline_ = std::chrono::steady_clock::now() + kWaitLimit;
     file_ = openMediaInput(path, &deadline_);
-    // Only the ASF container (WMA and the other Windows Media sounds): FFmpeg
-    // would also play a damaged tracker module or other files that are not
-    // sounds, which must give nothing.
-    if (!file_ || std::string_view(file_->iformat->name).substr(0, 3) != "asf") return false;
+    // As a sound, only the ASF container (WMA and the other Windows Media
+    // sounds): FFmpeg would also play a damaged tracker module or other files
+    // that are not sounds, which must give nothing.
+    if (!file_ || (!anyContainer && std::string_view(file_->iformat->name).substr(0, 3) != "asf")) return false;
     decoder_ = openBestStream(*file_, AVMEDIA_TYPE_AUDIO, stream_);
     if (!decoder_) return false;
     sourceChannels_ = decoder_->ch_layout.nb_channels;
@@ -179,7 +180,13 @@ bool MediaSound::rewind() {
 
 std::unique_ptr<PcmSource> openMediaSound(const std::string& path, bool forceMono) {
     auto sound = std::make_unique<MediaSound>();
-    if (!sound->open(path, forceMono)) return nullptr;
+    if (!sound->open(path, forceMono, false)) return nullptr;
+    return sound;
+}
+
+std::unique_ptr<PcmSource> openMovieSound(const std::string& path) {
+    auto sound = std::make_unique<MediaSound>();
+    if (!sound->open(path, false, true)) return nullptr;
     return sound;
 }
 

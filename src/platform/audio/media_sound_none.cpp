@@ -4,5 +4,6 @@
 namespace trelm {
 
 std::unique_ptr<PcmSource> openMediaSound(const std::string&, bool) { return nullptr; }
+std::unique_ptr<PcmSource> openMovieSound(const std::string&) { return nullptr; }
 
 }  // namespace trelm

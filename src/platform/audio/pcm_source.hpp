@@ -35,6 +35,10 @@ std::unique_ptr<PcmSource> openSoundFile(const std::string& path, bool forceMono
 // FFmpeg when the build has it, mixed down as above; null otherwise.
 std::unique_ptr<PcmSource> openMediaSound(const std::string& path, bool forceMono);
 
+// The sound of a movie (its best audio stream, in any container FFmpeg
+// reads); null without FFmpeg or when the movie has none.
+std::unique_ptr<PcmSource> openMovieSound(const std::string& path);
+
 // A sequenced song: a standard MIDI file through FluidSynth and the installed
 // General MIDI SoundFont (null when there is none), anything else through
 // libxmp (mod, s3m, xm, it, ...). Rendered as 44100 Hz stereo; null when the

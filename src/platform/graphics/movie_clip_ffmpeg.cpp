@@ -10,6 +10,7 @@ extern "C" {
 #include <cstring>
 #include <new>
 
+#include "platform/audio/movie_sound.hpp"
 #include "platform/graphics/canvas.hpp"
 #include "platform/graphics/movie_clip.hpp"
 #include "platform/media/media_input.hpp"
@@ -62,6 +63,7 @@ private:
 
     PixelFormat format_;
     AVPixelFormat layout_;
+    std::unique_ptr<MovieSound> sound_;
     MediaInput file_;
     MediaDecoder decoder_;
     MediaPacket packet_;
@@ -89,10 +91,8 @@ bool FfmpegMovie::openFile(const std::string& path) {
     if (!file_) return false;
     AVFormatContext* raw = file_.get();
 
-    // Sound: the movie's audio stream (av_find_best_stream for
-    // AVMEDIA_TYPE_AUDIO, related to video_) goes to the audio layer here, to
-    // play on the movie's clock; until that layer exists movies are silent,
-    // and every stream but the picture is skipped unread.
+    // Every stream but the picture is skipped unread here; the sound is read
+    // by a reader of its own on the audio system's streaming thread.
     decoder_ = openBestStream(*raw, AVMEDIA_TYPE_VIDEO, video_);
     if (!decoder_) return false;
     AVStream* stream = raw->streams[video_];
@@ -116,6 +116,8 @@ bool FfmpegMovie::openFile(const std::string& path) {
     if (rate.num > 0 && rate.den > 0) period_ = av_rescale_q(1, av_inv_q(rate), kNanosecond);
     if (period_ < 0 || period_ > kMaxGap) period_ = 0;
     playing_ = true;
+    // Picture and sound start together and keep time from here.
+    sound_ = std::make_unique<MovieSound>(path);
     start_ = movieClockNow();
     return true;
 }
