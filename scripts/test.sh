@@ -4,7 +4,8 @@
 #   2. the Debian package, made and checked (scripts/package_test.sh),
 #   3. the tests again under AddressSanitizer and UndefinedBehaviorSanitizer
 #      (all but the sweep of whole demo matches, which the release run covers),
-#   4. each fuzz target for a short while.
+#   4. random command sequences through the runtime, sanitizers on, for a while,
+#   5. each fuzz target for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -52,6 +53,12 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   xvfb-run -a ctest --test-dir build-asan -j "$jobs" --timeout 600 -LE demo-sweep
+
+stage "random command sequences under the sanitizers (${fuzz_seconds}s)"
+# A failing input is left in build-asan/command-fuzz-input.bin for replaying.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  xvfb-run -a build-asan/tests/trelm-command-fuzz --seconds "$fuzz_seconds" --save build-asan/command-fuzz-input.bin
 
 stage "fuzzing (${fuzz_seconds}s per target)"
 CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELM_FUZZ=ON \

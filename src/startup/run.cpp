@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "core/module_boundary.hpp"
@@ -54,6 +55,11 @@ const char* createAndRun(std::span<const CommandLibrary* const> libraries, AppRu
         return message;
     } catch (const kxEx& e) {
         return e.message;
+    } catch (const std::bad_alloc&) {
+        // A C++ entry's command ran out of memory: the run ends with the error
+        // a module's would.
+        app.reportError("Out of memory");
+        return "Out of memory";
     }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/string_commands.hpp"
 #include "language/language_library.hpp"
 #include "language/runtime_string.hpp"
 #include "platform/app_runtime.hpp"
@@ -204,6 +205,19 @@ TEST(Run, RuntimeErrorCarriesAtMost255Bytes) {
     RecordingHost empty;
     runWithHost(empty, [] { cmd_RuntimeError(newString("")); });
     EXPECT_EQ(empty.errors(), std::vector<std::string>{""});
+}
+
+// A command out of memory ends a C++ program's run as it ends a module's,
+// instead of unwinding out of the run.
+TEST(Run, ACommandOutOfMemoryEndsTheRunWithThatError) {
+    RecordingHost host;
+    runWithHost(host, [] {
+        takeString(cmd_String(newString("abc"), 2147483647));
+        cmd_DebugLog(newString("not reached"));
+    });
+    EXPECT_EQ(host.errors(), std::vector<std::string>{"Out of memory"});
+    EXPECT_TRUE(host.logs.empty());
+    EXPECT_EQ(liveStringCount(), 0);
 }
 
 TEST(Run, EndIsQuietAndNoProgramEndedIsReported) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <new>
 
 #include "core/runtime_error.hpp"
 
@@ -41,12 +43,24 @@ void copyMasked32(std::uint32_t* dst, const std::uint32_t* src, int count, std::
 
 }  // namespace
 
+namespace {
+
+// A row's bytes; sizes whose rows, or whole pixel store, would not fit the
+// ints that address them cannot be made, like memory that is not there.
+int checkedPitch(int width, int height, int bytesPerPixel) {
+    const std::int64_t pitch = static_cast<std::int64_t>(std::max(width, 0)) * bytesPerPixel;
+    if (pitch * std::max(height, 0) > std::numeric_limits<std::int32_t>::max()) throw std::bad_alloc();
+    return static_cast<int>(pitch);
+}
+
+}  // namespace
+
 Canvas::Canvas(int width, int height, const PixelFormat& format, int flags)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
       format_(format),
       flags_(flags),
-      pitch_(width_ * format.bytesPerPixel()),
+      pitch_(checkedPitch(width, height, format.bytesPerPixel())),
       maskWords_((width_ + 31) / 32 + 1),
       viewport_{0, 0, width_, height_} {
     const std::size_t bytes = static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height_);

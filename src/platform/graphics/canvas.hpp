@@ -78,6 +78,8 @@ enum CanvasFlag : int {
 
 class Canvas {
 public:
+    // Throws std::bad_alloc when the pixels cannot be had, or their bytes
+    // would pass 2^31 - 1.
     Canvas(int width, int height, const PixelFormat& format, int flags = 0);
     // A second canvas on the same pixels (a window's front and back buffer),
     // with a drawing state of its own.
