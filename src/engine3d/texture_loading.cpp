@@ -139,7 +139,7 @@ std::shared_ptr<TextureData> loadTexture(const std::string& fileIn, int flags, i
 std::shared_ptr<TextureData> createTexture(int width, int height, int flags, int count) {
     World& w = world();
     flags = completeFlags(flags);
-    if (!w.display() || width <= 0 || height <= 0) return nullptr;
+    if (!w.display() || !frameSetFits(width, height, count)) return nullptr;
     std::vector<std::int32_t> handles;
     for (int i = 0; i < count; ++i) {
         const std::int32_t h = w.display()->createCanvas(width, height, flags);

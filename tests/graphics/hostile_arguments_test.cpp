@@ -101,5 +101,32 @@ TEST(HostileArguments, ShapesTextAndImagesTakeAnyPlaceAndSize) {
     EXPECT_TRUE(errors.empty());
 }
 
+// Images and textures whose frames could never be held give 0 at once,
+// instead of taking the machine's memory a frame at a time.
+TEST(HostileArguments, FrameSetsBeyondWhatCanBeHeldGiveZero) {
+    struct Case {
+        std::int32_t width, height, frames;
+        bool made;
+    };
+    static const Case cases[] = {
+        {8, 8, 65536, true},      {8, 8, 65537, false},       {1, 1, INT_MAX, false},
+        {64, 64, 100, true},      {1024, 1024, 512, false},   {INT_MAX, INT_MAX, 1, false},
+        {46341, 46341, 1, false}, {0, 8, 1, false},
+    };
+    const auto errors = test::runGraphics([] {
+        Graphics3D(64, 48, 0, 2);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " x " + std::to_string(c.frames));
+            const std::int32_t image = CreateImage(c.width, c.height, c.frames);
+            EXPECT_EQ(image != 0, c.made);
+            if (image) FreeImage(image);
+            const std::int32_t texture = CreateTexture(c.width, c.height, 0, c.frames);
+            EXPECT_EQ(texture != 0, c.made);
+            if (texture) FreeTexture(texture);
+        }
+    });
+    EXPECT_TRUE(errors.empty());
+}
+
 }  // namespace
 }  // namespace trelm

@@ -210,6 +210,25 @@ TEST_P(PlayAtSize, EveryMenuScreenInBothLanguages) {
 
 // Computer players finish a match of one marble; the result table shows, and
 // a click goes on to the next scene with the same players.
+// A Brazilian keyboard types a Brazilian name: ç from its own key, ã from the
+// dead tilde and a, as the X server's layout makes them.
+TEST_F(Play, ANameTypedOnABrazilianKeyboard) {
+    if (std::system("command -v setxkbmap >/dev/null") != 0) GTEST_SKIP() << "setxkbmap is needed";
+    ASSERT_EQ(std::system(("setxkbmap -display " + display_.name() + " -layout br -model abnt2").c_str()), 0);
+    PlayedProgram game(display_.name(), folder_.data(), folder_.root() / "stderr.txt");
+    ASSERT_TRUE(game.waitForScreen("title")) << readText(folder_.root() / "stderr.txt");
+    clickOn(game, "title", text(kEnglish, 2));
+    clickOn(game, "gametype", text(kEnglish, 41));
+    ASSERT_TRUE(game.waitForScreen("players")) << game.tail();
+    clickOn(game, "players", "Ana");
+    ASSERT_TRUE(game.key("BackSpace BackSpace BackSpace"));
+    ASSERT_TRUE(game.type("Concei"));
+    ASSERT_TRUE(game.key("ccedilla dead_tilde"));
+    ASSERT_TRUE(game.type("ao"));
+    ASSERT_TRUE(game.key("Return"));
+    ASSERT_TRUE(game.waitForItem("Concei\xC3\xA7\xC3\xA3o")) << game.tail(30);  // as the report writes it, in UTF-8
+}
+
 TEST_F(Play, TheResultTableLeadsToTheNextScene) {
     set("RandomBalls", "1");
     set("Tutorial", "0");

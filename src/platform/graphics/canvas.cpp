@@ -48,12 +48,21 @@ namespace {
 // A row's bytes; sizes whose rows, or whole pixel store, would not fit the
 // ints that address them cannot be made, like memory that is not there.
 int checkedPitch(int width, int height, int bytesPerPixel) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
     const std::int64_t pitch = static_cast<std::int64_t>(std::max(width, 0)) * bytesPerPixel;
-    if (pitch * std::max(height, 0) > std::numeric_limits<std::int32_t>::max()) throw std::bad_alloc();
+    if (pitch > kMax || pitch * std::max(height, 0) > kMax) throw std::bad_alloc();
     return static_cast<int>(pitch);
 }
 
 }  // namespace
+
+bool frameSetFits(int width, int height, int frames) {
+    constexpr int kMaxFrames = 65536;
+    if (width <= 0 || height <= 0 || frames <= 0 || frames > kMaxFrames) return false;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    const std::int64_t pixels = std::int64_t{width} * height;  // below 2^62
+    return pixels <= kMax / 4 && pixels * 4 * frames <= kMax;
+}
 
 Canvas::Canvas(int width, int height, const PixelFormat& format, int flags)
     : width_(std::max(width, 0)),

@@ -76,6 +76,11 @@ enum CanvasFlag : int {
     kCanvasArgbSystemMemory = 0x40000,
 };
 
+// Whether an image or texture of `frames` canvases of width x height may be
+// made: at most 65,536 frames and 2^31 - 1 bytes of 32-bit pixels in all.
+// Past that, making one would take the machine's memory a frame at a time.
+bool frameSetFits(int width, int height, int frames);
+
 class Canvas {
 public:
     // Throws std::bad_alloc when the pixels cannot be had, or their bytes

@@ -163,7 +163,7 @@ std::int32_t cmd_CopyImage(std::int32_t handle) {
 }
 
 std::int32_t cmd_CreateImage(std::int32_t width, std::int32_t height, std::int32_t frames) {
-    if (width <= 0 || height <= 0) return 0;
+    if (!frameSetFits(width, height, std::max(frames, 1))) return 0;
     ImageObject image;
     for (std::int32_t n = 0; n < frames; ++n) {
         std::unique_ptr<Canvas> c;
