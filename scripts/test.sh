@@ -18,6 +18,7 @@ export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
 export CTEST_OUTPUT_ON_FAILURE=1
 fuzz_seconds=${TRELM_FUZZ_SECONDS:-30}
+command_fuzz_runs=${TRELM_COMMAND_FUZZ_RUNS:-600}
 
 configure() {  # DIR EXTRA-ARGS...
   local dir=$1; shift
@@ -54,11 +55,13 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   xvfb-run -a ctest --test-dir build-asan -j "$jobs" --timeout 600 -LE demo-sweep
 
-stage "random command sequences under the sanitizers (${fuzz_seconds}s)"
-# A failing input is left in build-asan/command-fuzz-input.bin for replaying.
+stage "random command sequences under the sanitizers (${command_fuzz_runs} runs)"
+# A fixed seed and count, so every run of this script tries the same
+# sequences; a failing input is left in build-asan/command-fuzz-input.bin.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  xvfb-run -a build-asan/tests/trelm-command-fuzz --seconds "$fuzz_seconds" --save build-asan/command-fuzz-input.bin
+  xvfb-run -a build-asan/tests/trelm-command-fuzz --seed 7 --runs "$command_fuzz_runs" \
+  --save build-asan/command-fuzz-input.bin
 
 stage "fuzzing (${fuzz_seconds}s per target)"
 CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELM_FUZZ=ON \

@@ -165,9 +165,12 @@ private:
 ByteArguments* g_arguments = nullptr;
 
 // What a run reported that only a fault in the runtime's own code reports.
+// ("Integer divide by zero" is also a command's answer to a rate of 0, as in
+// CreateTimer; a division in the runtime's own code is the sanitizer's to
+// report.)
 bool isFault(std::string_view text) {
     for (std::string_view fault : {"Memory access violation", "Illegal instruction", "Unknown runtime exception",
-                                   "Stack overflow!", "Integer divide by zero"})
+                                   "Stack overflow!"})
         if (text.find(fault) != std::string_view::npos) return true;
     return false;
 }
