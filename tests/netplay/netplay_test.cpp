@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 
@@ -142,20 +143,34 @@ TEST_F(NetworkMatch, AFifthMachineIsRefused) {
     EXPECT_EQ(players.front()->summary()["final"].size(), 4u);
 }
 
+// The number of the last turn `m` started before it said a line starting
+// with `line` (0 when none).
+int lastTurnBefore(const Machine& m, const std::string& line) {
+    int turn = 0;
+    for (const std::string& l : m.lines()) {
+        if (l.rfind(line, 0) == 0) return turn;
+        if (l.rfind("turn ", 0) == 0) turn = std::atoi(l.c_str() + 5);
+    }
+    return turn;
+}
+
 TEST_F(NetworkMatch, AClientKilledMidMatchIsSkipped) {
     Machines machines = hostAndClients(3);
     ASSERT_TRUE(machines[0]->waitForLine("turn 1", 300)) << stories(machines);
     machines[2]->signal(SIGKILL);
-    const int turnsBefore = machines[0]->count("turn ");
     Machines left;
     left.push_back(std::move(machines[0]));
     left.push_back(std::move(machines[1]));
     expectSameEnd(left);
     for (const auto& m : left) EXPECT_TRUE(m->said("left Client2")) << m->story();
-    // After the one turn that may have been under way, Client2 plays no more.
+    // Until the host notices the loss (a link time-out), Client2's turn may
+    // come up and wait for it; from then on Client2 plays no more. How many
+    // turns pass before that depends on how fast the machines play, not on
+    // when the kill came.
+    const int underWay = lastTurnBefore(*left[0], "left Client2");
     const nlohmann::json turns = left[0]->summary()["turns"];
-    for (std::size_t i = static_cast<std::size_t>(turnsBefore) + 1; i < turns.size(); ++i)
-        EXPECT_NE(turns[i]["player"], "Client2") << "turn " << i + 1;
+    for (std::size_t i = static_cast<std::size_t>(underWay); i < turns.size(); ++i)
+        EXPECT_NE(turns[i]["player"], "Client2") << "turn " << i + 1 << "\n" << stories(left);
 }
 
 TEST_F(NetworkMatch, WhenTheHostIsKilledOneClientTakesOver) {
