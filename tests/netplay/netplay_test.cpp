@@ -143,6 +143,23 @@ TEST_F(NetworkMatch, AFifthMachineIsRefused) {
     EXPECT_EQ(players.front()->summary()["final"].size(), 4u);
 }
 
+// However the host's start and a machine's arrival interleave, a machine the
+// full game refuses leaves with "This game is already full." and plays no
+// turn: refused in the waiting room, refused after the start reached it (it
+// had already gone on to the match's set-up), refused after the start.
+TEST_F(NetworkMatch, AMachineRefusedAtAnyMomentOfTheStartLeaves) {
+    for (const std::string moment : {"in-room", "starting", "started"}) {
+        SCOPED_TRACE(moment);
+        auto host = Machine::peer("Host", {"--host-refusing", moment});
+        ASSERT_TRUE(host->waitForLine("hosting", 30)) << host->story();
+        auto fifth = Machine::game("Fifth", {"--join", "127.0.0.1"});
+        EXPECT_TRUE(fifth->waitForLine("message This game is already full.", 60)) << fifth->story() << host->story();
+        EXPECT_EQ(fifth->wait(60), 1) << fifth->story();
+        EXPECT_FALSE(fifth->said("turn "));
+        EXPECT_EQ(host->wait(60), 0) << host->story();
+    }
+}
+
 // The number of the last turn `m` started before it said a line starting
 // with `line` (0 when none).
 int lastTurnBefore(const Machine& m, const std::string& line) {

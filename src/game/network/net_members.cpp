@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "autopilot.hpp"
 #include "display/console.hpp"
 #include "game.hpp"
 #include "net_codec.hpp"
@@ -143,10 +144,16 @@ bool commonmessage(const NetMessage& m) {
         if (s.gametype == 1 && !slotofnetid(m.from)) netsend(kNetFull, "", m.from);
         return true;
     case kNetFull:
-        // Joined as the host started: the match has no place for this machine.
-        if (s.gametype == 2 && m.to == s.machineid && !slotofnetid(s.machineid)) {
+        // Joined as the host started: the match has no place for this machine,
+        // though the start reached it and its own table (the waiting room's)
+        // holds it. The host refuses only ids outside its table, so no player
+        // of the match gets this; a machine coming back gets it for its new id
+        // before the 81 that makes that id its own, and ignores it.
+        if (s.gametype == 2 && m.to == s.machineid) {
             consoleaddmsg(pmsgtext(75));
-            reportnet("message " + pmsgtext(75));
+            // The autopilot's attempt ends refused, as in the waiting room.
+            if (autopiloting()) autopilotmessage(pmsgtext(75));
+            else reportnet("message " + pmsgtext(75));
             s.gameover = 1;
         }
         return true;

@@ -5,6 +5,14 @@
 //
 //   kamiro-test-peer --join ADDRESS --name NAME [--texture T] [--password P]
 //                    [--chat TEXT] [--bogus-rejoin] [--play] [--cancel-once]
+//   kamiro-test-peer --host-refusing in-room|starting|started --name NAME
+//
+// As a host that refuses the first machine to join, it hosts the game and
+// answers that machine's arrival as the real host does when its game is
+// full, at one moment of its start: before it (99 alone), in the middle of
+// it (the start, 98 to everybody, then 99 to the newcomer), or after it
+// (98 when hosting, 99 on the arrival). It says "hosting", then exits 0
+// once the refused machine has left (7 when it did not leave in time).
 //
 // Standard output, one line a message: "recv TYPE FROM TO DATA" (DATA with
 // bytes outside printable ASCII as \xHH), and "shot N" for each of its own
@@ -27,7 +35,7 @@
 namespace {
 
 struct Script {
-    std::string join = "127.0.0.1", name = "Peer", password, chat;
+    std::string join = "127.0.0.1", name = "Peer", password, chat, hostRefusing;
     int texture = 7;
     bool bogusRejoin = false, play = false, cancelOnce = false;
 };
@@ -59,7 +67,39 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
+// The host of a full game, refusing the first machine that joins.
+void hostRefusing() {
+    if (trelm::HostNetGame("KAMIRO VESTA") != 2) {
+        exitCode = 5;
+        return;
+    }
+    const int me = trelm::CreateNetPlayer(script.name);
+    const bool started = script.hostRefusing == "started";
+    if (started) trelm::SendNetMsg(98, "4", me, 0, 1);
+    say("hosting");
+    int refused = 0;
+    const long long start = now();
+    while (now() - start < 60000) {
+        if (!trelm::RecvNetMsg()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        const int type = trelm::NetMsgType(), from = trelm::NetMsgFrom();
+        say("recv " + std::to_string(type) + " " + std::to_string(from) + " " + std::to_string(trelm::NetMsgTo()) +
+            " " + printable(trelm::NetMsgData()));
+        if (type == 100 && from != me && !refused) {
+            refused = from;
+            if (script.hostRefusing == "starting") trelm::SendNetMsg(98, "4", me, 0, 1);
+            trelm::SendNetMsg(99, "", me, from, 1);
+        } else if (type == 101 && refused && from == refused) {
+            return;
+        }
+    }
+    exitCode = 7;
+}
+
 void run() {
+    if (!script.hostRefusing.empty()) return hostRefusing();
     int me = 0;
     const long long start = now();
     while (now() - start < 30000) {
@@ -198,6 +238,7 @@ int main(int argc, char** argv) {
         else if (a == "--bogus-rejoin") script.bogusRejoin = true;
         else if (a == "--play") script.play = true;
         else if (a == "--cancel-once") script.cancelOnce = true;
+        else if (a == "--host-refusing") script.hostRefusing = value();
     }
     trelm::runProgram(run, "");
     return exitCode;
