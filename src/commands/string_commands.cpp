@@ -79,9 +79,13 @@ RuntimeString* cmd_String(RuntimeString* string, std::int32_t repeat) {
     if (repeat <= 0 || text.view().empty()) return newString({});
     const std::uint64_t total = std::uint64_t{text.view().size()} * static_cast<std::uint64_t>(repeat);
     if (total > 0xfffffffeu) throw std::bad_alloc();  // beyond what a string can hold
+    // Doubling what is built: a few large copies instead of one per repeat.
+    const auto size = static_cast<std::size_t>(total);
     std::string out;
-    out.reserve(static_cast<std::size_t>(total));
-    for (std::int32_t i = 0; i < repeat; ++i) out.append(text.view());
+    out.reserve(size);
+    out.append(text.view());
+    while (out.size() <= size / 2) out.append(out.data(), out.size());
+    out.append(out.data(), size - out.size());
     return newString(out);
 }
 

@@ -41,6 +41,8 @@ void expectTexts(const std::vector<TextCase>& cases) {
 TEST_F(StringCommandsTest, CutAndRepeat) {
     expectTexts({
         {"String ab*3", [] { return cmd_String(s("ab"), 3); }, "ababab"},
+        {"String abc*7", [] { return cmd_String(s("abc"), 7); }, "abcabcabcabcabcabcabc"},
+        {"String x*1", [] { return cmd_String(s("x"), 1); }, "x"},
         {"String ab*0", [] { return cmd_String(s("ab"), 0); }, ""},
         {"String ab*-1", [] { return cmd_String(s("ab"), -1); }, ""},
         {"String empty*5", [] { return cmd_String(s(""), 5); }, ""},
@@ -63,6 +65,17 @@ TEST_F(StringCommandsTest, CutAndRepeat) {
         {"RSet cuts", [] { return cmd_RSet(s("abcdef"), 3); }, "def"},
         {"RSet exact", [] { return cmd_RSet(s("abc"), 3); }, "abc"},
     });
+}
+
+// Counts that are not powers of two, so the last copy is a part.
+TEST_F(StringCommandsTest, StringRepeatsWholeForLargeCounts) {
+    for (const std::int32_t n : {65537, 1000003}) {
+        const std::string r = takeString(cmd_String(s("abc"), n));
+        ASSERT_EQ(r.size(), 3u * static_cast<std::size_t>(n));
+        bool whole = true;
+        for (std::size_t i = 0; i < r.size(); ++i) whole = whole && r[i] == "abc"[i % 3];
+        EXPECT_TRUE(whole) << n;
+    }
 }
 
 TEST_F(StringCommandsTest, Replace) {
