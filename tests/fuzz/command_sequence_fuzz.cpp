@@ -28,6 +28,7 @@
 #include "platform/dialogs.hpp"
 #include "startup/host_runtime.hpp"
 #include "startup/recording_host.hpp"
+#include "test_paths.hpp"
 #include "trelm/command_table.hpp"
 #include "trelm/commands.hpp"
 
@@ -152,7 +153,7 @@ public:
     void intResult(std::int32_t value) override {
         if (value == 0) return;
         if (handles_.size() < 64) handles_.push_back(value);
-        else handles_[value % 64 < 0 ? 0 : static_cast<std::size_t>(value % 64)] = value;
+        else handles_[static_cast<std::uint32_t>(value) % 64] = value;
     }
 
 private:
@@ -222,7 +223,7 @@ void fillSandbox() {
     le(wav, 1600, 4);
     for (int i = 0; i < 800; ++i) le(wav, static_cast<std::uint32_t>(static_cast<std::int16_t>(8000 * std::sin(i * 0.3))), 2);
     std::ofstream("sound.wav", std::ios::binary) << wav;
-    const fs::path data = TRELM_FUZZ_DATA_DIR;
+    const fs::path data = test::dataDir();
     fs::copy_file(data / "models" / "box.3ds", "box.3ds", fs::copy_options::overwrite_existing, ignored);
     fs::copy_file(data / "models" / "arm_text.x", "arm.x", fs::copy_options::overwrite_existing, ignored);
     fs::copy_file(data / "models" / "model.t3d", "model.t3d", fs::copy_options::overwrite_existing, ignored);

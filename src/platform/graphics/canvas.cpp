@@ -41,10 +41,6 @@ void copyMasked32(std::uint32_t* dst, const std::uint32_t* src, int count, std::
         if (src[i] != key) dst[i] = src[i];
 }
 
-}  // namespace
-
-namespace {
-
 // A row's bytes; sizes whose rows, or whole pixel store, would not fit the
 // ints that address them cannot be made, like memory that is not there.
 int checkedPitch(int width, int height, int bytesPerPixel) {
