@@ -36,13 +36,18 @@ stage() {  # NAME: ends the previous stage with its time, starts the next
   [ -z "$1" ] || echo "== $1"
 }
 
+# Without -noreset the server resets whenever its last client leaves, and a
+# connection opened during the reset is refused: a test that closes its own
+# connection and opens another at once then finds no display.
+with_display() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; }
+
 stage "setup"
 bash scripts/setup.sh
 
 stage "release build and tests"
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
-xvfb-run -a ctest --test-dir build -j "$jobs" --timeout 300
+with_display ctest --test-dir build -j "$jobs" --timeout 300
 
 stage "package"
 bash scripts/package_test.sh build
@@ -53,14 +58,14 @@ cmake --build build-asan -j "$jobs"
 # intercept_tls_get_addr=0 also for the programs the tests start: see tests/test_main.cpp.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  xvfb-run -a ctest --test-dir build-asan -j "$jobs" --timeout 600 -LE demo-sweep
+  with_display ctest --test-dir build-asan -j "$jobs" --timeout 600 -LE demo-sweep
 
 stage "random command sequences under the sanitizers (${command_fuzz_runs} runs)"
 # A fixed seed and count, so every run of this script tries the same
 # sequences; a failing input is left in build-asan/command-fuzz-input.bin.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  xvfb-run -a build-asan/tests/trelm-command-fuzz --seed 7 --runs "$command_fuzz_runs" \
+  with_display build-asan/tests/trelm-command-fuzz --seed 7 --runs "$command_fuzz_runs" \
   --save build-asan/command-fuzz-input.bin
 
 stage "fuzzing (${fuzz_seconds}s per target)"

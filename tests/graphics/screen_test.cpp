@@ -76,8 +76,7 @@ struct Kind {
 };
 
 // One run switches through the kinds, as a program would: the video system
-// starts once (started again in one process, it now and then fails to reach
-// the X server under load).
+// starts once.
 TEST(Screen, FrontBufferDrawingShowsWithAndWithoutAFlip) {
     const Kind kinds[] = {{"scaled window", 3, 320, 240}, {"window", 2, 320, 240}, {"full screen", 1, 640, 480}};
     bool windowed = false;
