@@ -419,12 +419,19 @@ BENCHMARK(BM_SessionAimUpdates)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 constexpr int kMigrationTries = 20;
 
+struct Handover {
+    double becameHostMs = -1;  // the 102 at the oldest other machine
+    double leftMs = -1;        // the host's 101 at the youngest (three machines)
+};
+
 // One try on a fresh port: a child hosts, this process joins (the oldest
-// joiner), a second child joins; the host is killed. Milliseconds from the
-// kill to the 102 here, or a negative value when a step failed.
-double migrateOnce() {
+// joiner), with `machines` 3 a second child joins; the host is killed.
+// Milliseconds from the kill to the 102 here and to the 101 at the youngest;
+// negative for a step that failed.
+Handover migrateOnce(int machines) {
+    Handover result;
     const std::int32_t port = freePort();
-    if (port == 0) return -1;
+    if (port == 0) return result;
     setSessionPort(port);
     Child host([](Child&) {
         if (cmd_HostNetGame(newString("Migrate")) != 2) return 1;
@@ -432,32 +439,49 @@ double migrateOnce() {
         serve(ignore, never, 15000);  // answers the others until killed
         return 0;
     });
-    Child youngest([](Child& self) {
-        std::int32_t go = 0;
-        if (!self.wait(go, 15000) || joinLocal("Migrate") != 1) return 1;
-        cmd_CreateNetPlayer(newString("young"));
-        serve(ignore, never, 15000);
-        return 0;
-    });
-    if (!host.started() || !youngest.started() || joinLocal("Migrate") != 1) return -1;
+    // Tells the steady clock (one clock for every process) at the host's 101.
+    std::optional<Child> youngest;
+    if (machines == 3)
+        youngest.emplace([](Child& self) {
+            std::int32_t go = 0;
+            if (!self.wait(go, 15000) || joinLocal("Migrate") != 1) return 1;
+            cmd_CreateNetPlayer(newString("young"));
+            std::int32_t hostPlayer = 0;
+            while (hostPlayer == 0) {
+                const auto joined = awaitType(kMsgPlayerJoined, 5000);
+                if (!joined) return 1;
+                if (takeString(cmd_NetPlayerName(joined->from)) == "host") hostPlayer = joined->from;
+            }
+            self.say(std::int64_t{0});
+            bool left = false;
+            serve([&](const Msg& m) { left = left || (m.type == kMsgPlayerLeft && m.from == hostPlayer); },
+                  [&] { return left; }, 15000);
+            if (left) self.say(static_cast<std::int64_t>(Clock::now().time_since_epoch().count()));
+            serve(ignore, never, 15000);
+            return 0;
+        });
+    if (!host.started() || (youngest && !youngest->started()) || joinLocal("Migrate") != 1) return result;
     cmd_CreateNetPlayer(newString("old"));
-    double ms = -1;
-    if (awaitType(kMsgPlayerJoined, 5000)) {
-        youngest.tell(1);
-        if (awaitType(kMsgPlayerJoined, 5000)) {
-            host.kill();
-            const auto killed = Clock::now();
-            if (awaitType(kMsgBecameHost, 5000)) ms = msSince(killed);
-        }
+    std::int64_t ready = -1;
+    if (awaitType(kMsgPlayerJoined, 5000) &&
+        (!youngest || (youngest->tell(1) && awaitType(kMsgPlayerJoined, 5000) &&
+                       serve(ignore, [&] { return youngest->hear(ready, 0); }, 5000)))) {
+        host.kill();
+        const auto killed = Clock::now();
+        if (awaitType(kMsgBecameHost, 5000)) result.becameHostMs = msSince(killed);
+        std::int64_t leftAt = 0;
+        if (youngest && serve(ignore, [&] { return youngest->hear(leftAt, 0); }, 5000))
+            result.leftMs = std::chrono::duration<double, std::milli>(Clock::duration(leftAt) - killed.time_since_epoch()).count();
     }
-    youngest.kill();
+    if (youngest) youngest->kill();
     cmd_StopNetGame();
-    return ms;
+    return result;
 }
 
 void BM_SessionHostMigration(benchmark::State& state) {
+    const int machines = static_cast<int>(state.range(0));
     Multiplayer library;
-    std::vector<double> times;
+    std::vector<double> became, left;
     int failed = 0;
     runGuarded(state, [&] {
         if (!library.ok()) {
@@ -466,24 +490,29 @@ void BM_SessionHostMigration(benchmark::State& state) {
         }
         for (auto _ : state)
             for (int i = 0; i < kMigrationTries; ++i) {
-                const double ms = migrateOnce();
-                if (ms < 0)
-                    ++failed;
-                else
-                    times.push_back(ms);
+                const Handover h = migrateOnce(machines);
+                if (h.becameHostMs < 0 || (machines == 3 && h.leftMs < 0)) ++failed;
+                if (h.becameHostMs >= 0) became.push_back(h.becameHostMs);
+                if (h.leftMs >= 0) left.push_back(h.leftMs);
             }
     });
-    if (times.empty()) {
+    if (became.empty()) {
         state.SkipWithError("no try reached a new host");
         return;
     }
-    const double worst = percentile(times, 1.0);
-    state.counters["median_ms"] = percentile(times, 0.5);
-    state.counters["max_ms"] = worst;
-    state.counters["min_ms"] = percentile(times, 0.0);
+    state.counters["102_median_ms"] = percentile(became, 0.5);
+    state.counters["102_max_ms"] = percentile(became, 1.0);
+    state.counters["102_min_ms"] = percentile(became, 0.0);
+    if (!left.empty()) {
+        state.counters["101_median_ms"] = percentile(left, 0.5);
+        state.counters["101_max_ms"] = percentile(left, 1.0);
+    }
     state.counters["failed"] = static_cast<double>(failed);
-    state.SetLabel(worst < 3000 ? "3 machines, all under 3000 ms" : "3 machines, OVER 3000 ms");
+    const double worst = std::max(percentile(became, 1.0), left.empty() ? 0.0 : percentile(left, 1.0));
+    const double median = std::max(percentile(became, 0.5), left.empty() ? 0.0 : percentile(left, 0.5));
+    state.SetLabel(std::to_string(machines) + " machines, " +
+                   (median <= 1500 && worst <= 2500 ? "within" : "OUTSIDE") + " median 1500 / max 2500 ms");
 }
-BENCHMARK(BM_SessionHostMigration)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SessionHostMigration)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,12 +13,13 @@ constexpr int kSliceMs = 20;
 // Game messages one machine may have waiting for the program; more are a flood.
 constexpr std::size_t kMaxQueuedPerMachine = 4096;
 constexpr std::uint32_t kMaxMachine = 0x7FFF;  // player ids stay positive
-// How long the first silent member waits for others to fall silent with it.
-// Members lost to one fault do not time out together: a connection with a
-// keep-alive in flight when the fault began ends at once, one without ends
-// only after its next keep-alive goes unanswered, up to the link's whole
-// time-out later (a machine frozen for seconds sees exactly this).
-constexpr auto kSilenceGrace = std::chrono::milliseconds(kLinkSilenceMaxMs + 400);
+// A member heard within this long shows that this machine still has the
+// network, so the members that fell silent are gone rather than this one.
+constexpr int kHeardMs = kLinkSilenceMs / 2;
+// How long silent members wait for a verdict on the others when none of them
+// is heard either: one fault silences every connection within about a ping
+// period and the time the question takes.
+constexpr auto kSilenceGrace = std::chrono::milliseconds(kLinkSilenceMs);
 // Ids a new host skips: the old one may have handed some out just before it
 // went, to machines still on their way here.
 constexpr std::uint32_t kMigrationIdGap = 16;
@@ -163,7 +164,12 @@ void NetSession::handle(const LinkEvent& event) {
         }
         return;
     case LinkEvent::Kind::Disconnected:
-        if (member && event.goodbye) {
+        if (member && event.end == LinkEvent::End::DroppedUs) {
+            // The others let this machine go; carrying on alone would split the game.
+            loseSession();
+            return;
+        }
+        if (member && event.end == LinkEvent::End::Goodbye) {
             machinesLost({member->id});
         } else if (member) {
             if (silent_.empty()) firstSilent_ = std::chrono::steady_clock::now();
@@ -172,10 +178,6 @@ void NetSession::handle(const LinkEvent& event) {
         }
         pending_.erase(event.peer);
         if (event.peer == joinPeer_ && machine_ == 0) joinRefused_ = true;
-        return;
-    case LinkEvent::Kind::Away:
-        // The others have let this machine go; carrying on alone would split the game.
-        if (!machines_.empty()) loseSession();
         return;
     case LinkEvent::Kind::Received:
         break;
@@ -274,6 +276,9 @@ void NetSession::handleMember(Machine& from, const SessionPacket& p) {
     case PacketKind::PlayerCreated:
         learn(p.players.front(), from.id);
         return;
+    case PacketKind::Departed:
+        takeDeparture(from, p.departed);
+        return;
     case PacketKind::Refuse:
         // A member that will not have us (our id clashes with one it knows).
         if (joinPeer_) joinRefused_ = true;
@@ -320,12 +325,20 @@ std::size_t NetSession::forgetAnnouncement(std::int32_t player) {
 }
 
 void NetSession::settleSilent() {
-    if (silent_.empty() || std::chrono::steady_clock::now() - firstSilent_ < kSilenceGrace) return;
-    std::vector<std::uint32_t> gone;
-    gone.swap(silent_);
+    if (silent_.empty()) return;
+    bool othersLeft = false, othersHeard = false;
+    for (const auto& [id, m] : machines_) {
+        if (!m.peer) continue;
+        othersLeft = true;
+        const int quiet = link_->quietMs(m.peer);
+        othersHeard = othersHeard || (quiet >= 0 && quiet < kHeardMs);
+    }
     // Everyone at once, and more than one: the others still have each other.
     // With a single other machine nobody can tell, and it counts as gone.
-    if (gone.size() >= 2 && gone.size() == machines_.size()) return loseSession();
+    if (!othersLeft && silent_.size() >= 2) return loseSession();
+    if (othersLeft && !othersHeard && std::chrono::steady_clock::now() - firstSilent_ < kSilenceGrace) return;
+    std::vector<std::uint32_t> gone;
+    gone.swap(silent_);
     machinesLost(gone);
 }
 
@@ -370,7 +383,35 @@ void NetSession::machinesLost(const std::vector<std::uint32_t>& machines) {
         lastMachine_ = std::min(lastMachine_ + kMigrationIdGap, kMaxMachine);
         answerDiscovery();
         events_.push_back({0, SessionEvent{SessionEvent::Kind::BecameHost, 0, {}}});
+        // The others may not have judged the old host yet; what this machine
+        // sends as host must not reach them before they know it is the host.
+        SessionPacket departed = packet(PacketKind::Departed);
+        departed.departed = machines;
+        broadcast(departed);
     }
+}
+
+void NetSession::takeDeparture(const Machine& from, const std::vector<std::uint32_t>& departed) {
+    // Only the machine the departures make the host speaks for them, only of
+    // the host among them, and only of machines this one has not heard lately
+    // either: a member cannot talk a live host out of the session.
+    if (std::ranges::find(departed, hostMachine_) == departed.end()) return;
+    std::uint32_t successor = machine_;
+    std::vector<std::uint32_t> gone;
+    for (const auto& [id, m] : machines_) {
+        if (std::ranges::find(departed, id) == departed.end()) {
+            successor = std::min(successor, id);
+            continue;
+        }
+        const int quiet = m.peer ? link_->quietMs(m.peer) : -1;
+        if (m.peer && quiet >= 0 && quiet < kHeardMs) return;
+        gone.push_back(id);
+    }
+    if (successor != from.id || gone.empty()) return;
+    std::erase_if(silent_, [&](std::uint32_t id) { return std::ranges::find(gone, id) != gone.end(); });
+    for (std::uint32_t id : gone)
+        if (const std::uint32_t peer = machines_[id].peer) link_->disconnect(peer);
+    machinesLost(gone);
 }
 
 std::vector<PlayerEntry> NetSession::localPlayers() const {

@@ -89,6 +89,8 @@ private:
     void handlePending(std::uint32_t peer, const SessionPacket& packet);
     void handleMember(Machine& from, const SessionPacket& packet);
     void machinesLost(const std::vector<std::uint32_t>& machines);
+    // A new host names the machines it took over from.
+    void takeDeparture(const Machine& from, const std::vector<std::uint32_t>& departed);
     void settleSilent();
     void loseSession();
     // Hosts tell the local network about their session.

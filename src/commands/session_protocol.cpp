@@ -153,6 +153,12 @@ std::vector<std::uint8_t> encodePacket(const SessionPacket& p) {
     case PacketKind::Game:
         writeGame(w, p.game);
         break;
+    case PacketKind::Departed: {
+        const std::size_t n = std::min(p.departed.size(), kMaxMachines);
+        w.u16(static_cast<std::uint16_t>(n));
+        for (std::size_t i = 0; i < n; ++i) w.u32(p.departed[i]);
+        break;
+    }
     }
     return w.take();
 }
@@ -201,6 +207,10 @@ std::optional<SessionPacket> decodePacket(std::span<const std::uint8_t> bytes) {
         p.game.type = r.u8();
         if (!r.ok() || bytes.size() - 1 - kGameHeaderSize > kMaxGameData) return std::nullopt;
         p.game.data = r.rest();
+        break;
+    case PacketKind::Departed:
+        p.departed.resize(r.count(kMaxMachines, 4));
+        for (std::uint32_t& m : p.departed) m = r.u32();
         break;
     default:
         return std::nullopt;

@@ -24,6 +24,7 @@ enum class PacketKind : std::uint8_t {
     PlayerCreated = 8,  // players (one)
     PlayerDeleted = 9,  // player
     Game = 10,          // game
+    Departed = 11,      // new host -> members: the machines it took over from
 };
 
 // The game message as a program sends it: a 9-byte header, then the text.
@@ -59,6 +60,7 @@ struct SessionPacket {
     std::vector<PlayerEntry> players;    // Welcome, Roster, PlayerCreated
     std::int32_t player = 0;             // PlayerDeleted
     GameMessage game;                    // Game
+    std::vector<std::uint32_t> departed;  // Departed
     bool operator==(const SessionPacket&) const = default;
 };
 

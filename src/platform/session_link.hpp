@@ -13,19 +13,21 @@
 
 namespace trelm {
 
-// The longest a connection to a machine that stopped answering takes to end,
-// counted from the first keep-alive it leaves unanswered.
-inline constexpr int kLinkSilenceMaxMs = 1600;
+// A connected machine not heard from for this long is asked, outside the
+// connection, whether it still has this one; no answer within a few round
+// trips ends the connection.
+inline constexpr int kLinkSilenceMs = 1000;
 
 struct LinkEvent {
-    // Away: this endpoint went unserviced (the whole process frozen) for
-    // longer than any other machine waits; they have all taken it for gone.
-    enum class Kind { Connected, Received, Disconnected, Away };
+    enum class Kind { Connected, Received, Disconnected };
+    // Why a connection ended: the other side said goodbye (or answered that
+    // it has no connection from here), it fell silent, or it let this
+    // endpoint go while this one was not answering (the whole process frozen).
+    enum class End { Goodbye, Silent, DroppedUs };
     Kind kind = Kind::Received;
     std::uint32_t peer = 0;
     std::vector<std::uint8_t> data;  // Received
-    // Disconnected: the other side said goodbye, rather than falling silent.
-    bool goodbye = false;
+    End end = End::Goodbye;          // Disconnected
 };
 
 class SessionLink {
@@ -44,6 +46,9 @@ public:
     // Ends a connection with a goodbye; no event follows for it.
     virtual void disconnect(std::uint32_t peer) = 0;
     virtual NetEndpoint endpoint(std::uint32_t peer) const = 0;
+    // Milliseconds since the other side last answered anything; -1 for no
+    // such connection.
+    virtual int quietMs(std::uint32_t peer) const = 0;
     // Datagrams that are exactly `query` (not the transport's) are answered
     // with `answer` from this endpoint's port; an empty answer ignores them.
     virtual void answerQueries(std::vector<std::uint8_t> query, std::vector<std::uint8_t> answer) = 0;

@@ -14,7 +14,7 @@ using Bytes = std::vector<std::uint8_t>;
 TEST(SessionProtocol, AGameMessageIsTheSenderTheReceiverTheTypeByteAndTheText) {
     const GameMessage m{0x01020304, 0, 5, "abc"};
     EXPECT_EQ(encodeGameMessage(m), (Bytes{4, 3, 2, 1, 0, 0, 0, 0, 5, 'a', 'b', 'c'}));
-    Bytes packet = encodePacket(SessionPacket{PacketKind::Game, {}, 0, 0, 0, {}, {}, 0, m});
+    Bytes packet = encodePacket(SessionPacket{PacketKind::Game, {}, 0, 0, 0, {}, {}, 0, m, {}});
     EXPECT_EQ(packet.front(), static_cast<std::uint8_t>(PacketKind::Game));
     EXPECT_EQ(Bytes(packet.begin() + 1, packet.end()), encodeGameMessage(m));
 }
@@ -48,6 +48,8 @@ TEST(SessionProtocol, EveryKindDecodesToWhatWasEncoded) {
     cases.back().player = -5;
     cases.push_back(with(PacketKind::Game));
     cases.back().game = {0x10001, 0x20001, 200, std::string("a\0b", 3)};
+    cases.push_back(with(PacketKind::Departed));
+    cases.back().departed = {1, 0x7FFF};
     for (const SessionPacket& p : cases) {
         const auto decoded = decodePacket(encodePacket(p));
         ASSERT_TRUE(decoded) << static_cast<int>(p.kind);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,28 +45,39 @@ inline Msg receive(int ms = 3000) {
 // A machine of the session in a child process, forked before the test opens
 // a session of its own. It starts when told to (so the session it joins
 // exists), with a number the test learned since (a port); its failed
-// expectations make it exit with 1.
+// expectations make it exit with 1. A body that takes the machine can go on
+// talking with the test: it hears further numbers and says plain values back.
 class Machine {
 public:
     explicit Machine(std::function<void()> body) : Machine([body](std::int32_t) { body(); }) {}
-    explicit Machine(std::function<void(std::int32_t)> body) {
-        if (::pipe(go_) != 0) return;
+    explicit Machine(std::function<void(std::int32_t)> body)
+        : Machine([body](Machine&, std::int32_t value) { body(value); }) {}
+    explicit Machine(std::function<void(Machine&, std::int32_t)> body) {
+        if (::pipe(go_) != 0 || ::pipe(up_) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(go_[1]);
+            ::close(up_[0]);
+            go_[1] = up_[0] = -1;
             std::int32_t value = 0;
-            if (::read(go_[0], &value, sizeof value) == sizeof value) body(value);
+            if (::read(go_[0], &value, sizeof value) == sizeof value) body(*this, value);
             ::_exit(testing::Test::HasFailure() ? 1 : 0);
         }
         ::close(go_[0]);
+        ::close(up_[1]);
+        go_[0] = up_[1] = -1;
     }
     ~Machine() {
-        if (go_[1] >= 0) ::close(go_[1]);
+        for (int fd : {go_[1], up_[0]})
+            if (fd >= 0) ::close(fd);
         if (pid_ > 0 && status_ < 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
     }
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
     void start(std::int32_t value = 0) {
         ASSERT_EQ(::write(go_[1], &value, sizeof value), static_cast<ssize_t>(sizeof value));
     }
@@ -84,10 +96,31 @@ public:
             status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
         return status_;
     }
+    // The test hears what the machine says, waiting at most `ms`.
+    template <class T>
+    bool hear(T& value, int ms) {
+        return readWithin(up_[0], &value, sizeof value, ms);
+    }
+
+    // The machine's side: the next number from the test (false when none
+    // came within `ms`), and a value for the test.
+    bool next(std::int32_t& value, int ms) { return readWithin(go_[0], &value, sizeof value, ms); }
+    template <class T>
+    void say(const T& value) {
+        [[maybe_unused]] const ssize_t n = ::write(up_[1], &value, sizeof value);
+    }
 
 private:
+    // Values far below the pipe's atomic size never come in halves.
+    static bool readWithin(int fd, void* out, std::size_t size, int ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0) return false;
+        return ::read(fd, out, size) == static_cast<ssize_t>(size);
+    }
+
     pid_t pid_ = -1;
     int go_[2] = {-1, -1};
+    int up_[2] = {-1, -1};
     int status_ = -1;
 };
 
