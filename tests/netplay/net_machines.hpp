@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -55,6 +56,13 @@ public:
                                          const DemoFolder::Settings& settings = {}) {
         std::vector<std::string> argv{trelm::test::binaryDir() + "/apps/kamiro", "--data", "@data", "--fast",
                                       "--autopilot", "--name", name};
+        // KAMIRO_TEST_WRAPPER runs every game under a tool (a memory checker):
+        // its words go before the program's.
+        if (const char* wrapper = std::getenv("KAMIRO_TEST_WRAPPER")) {
+            std::istringstream words(wrapper);
+            std::vector<std::string> prefix{std::istream_iterator<std::string>(words), {}};
+            argv.insert(argv.begin(), prefix.begin(), prefix.end());
+        }
         argv.insert(argv.end(), options.begin(), options.end());
         // Few target marbles keep a match short: computer players can take long over the last one.
         DemoFolder::Settings s{{"GameStart", "0"}, {"Windowed", "1"}, {"RandomBalls", "4"}};

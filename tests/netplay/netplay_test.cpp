@@ -291,5 +291,42 @@ TEST_F(NetworkMatch, AScriptedPeerSeesEveryMessageOfTheGame) {
     EXPECT_GT(peerTurns, 0);
 }
 
+// A member that is not the host sends what only the host may (a table,
+// marbles, an address): every machine ignores it and the match ends alike.
+TEST_F(NetworkMatch, OnlyTheHostIsHeardOnTheTableTheMarblesAndItsAddress) {
+    Machines machines;
+    machines.push_back(Machine::game("Host", {"--unlisted", "--host", "--players", "3", "--scene", "2"}));
+    machines.push_back(Machine::game("Client1", {"--join", "127.0.0.1"}));
+    machines.push_back(Machine::peer("Forger", {"--play", "--forge"}));
+    ASSERT_EQ(machines[0]->wait(600), 0) << stories(machines);
+    ASSERT_EQ(machines[1]->wait(60), 0) << stories(machines);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Machine& m = *machines[i];
+        for (const char* type : {"ignored 92 ", "ignored 88 ", "ignored 86 "}) EXPECT_TRUE(m.said(type)) << type << m.story();
+        EXPECT_FALSE(m.said("host-address 6.6.6.6")) << m.story();
+    }
+    EXPECT_EQ(finalScores(machines[1]->summary()), finalScores(machines[0]->summary()));
+    EXPECT_EQ(finalScores(machines[0]->summary()).count("Forger"), 1u);
+}
+
+// Every table after the first is first answered with the number of the one
+// before it (an acknowledgement that arrives late): the host does not take
+// it for an answer and sends the table again until its own number comes.
+TEST_F(NetworkMatch, ALateAcknowledgementDoesNotEndTheNextWait) {
+    Machines machines;
+    machines.push_back(Machine::game("Host", {"--unlisted", "--host", "--players", "2", "--scene", "2"}, {{"RandomBalls", "2"}}));
+    machines.push_back(Machine::peer("Late", {"--play", "--stale-acks"}));
+    ASSERT_EQ(machines[0]->wait(600), 0) << stories(machines);
+    std::map<int, int> copies;  // each table's number: how often it came
+    for (const std::string& l : machines[1]->lines())
+        if (l.rfind("recv 92 ", 0) == 0) {
+            const std::size_t hash = l.rfind('#');
+            if (hash != std::string::npos) ++copies[std::atoi(l.c_str() + hash + 1)];
+        }
+    ASSERT_GE(copies.size(), 2u) << machines[1]->story();
+    for (auto it = std::next(copies.begin()); it != copies.end(); ++it)
+        EXPECT_GE(it->second, 2) << "table " << it->first << " was not sent again";
+}
+
 }  // namespace
 }  // namespace kamiro::test

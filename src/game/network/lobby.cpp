@@ -197,7 +197,7 @@ bool openSession() {
         }
     }
     hidemsg();
-    own.netid = trelm::CreateNetPlayer(own.name);
+    own.netid = netcreateplayer(own.name);
     if (own.netid == 0) {
         netstop();
         msgbox(pmsgtext(58));

@@ -73,6 +73,20 @@ std::string trimBlanks(std::string_view text) {
 
 }  // namespace
 
+std::string withStep(std::string text, int step) {
+    return text.append("#").append(trelm::intToText(step)).append(1, kFieldEnd);
+}
+
+Stepped splitStep(std::string_view text) {
+    if (text.empty() || text.back() != kFieldEnd) return {text, std::nullopt};
+    const std::size_t start = text.find_last_of(kFieldEnd, text.size() - 2);
+    const std::size_t field = start == std::string_view::npos ? 0 : start + 1;
+    if (text.substr(field, 1) != "#") return {text, std::nullopt};
+    const std::optional<int> step = decodeWhole(text.substr(field + 1, text.size() - field - 2));
+    if (!step) return {text, std::nullopt};
+    return {text.substr(0, field), step};
+}
+
 std::optional<int> decodeWhole(std::string_view text) {
     std::size_t i = 0;
     if (!text.empty() && text[0] == '-') i = 1;

@@ -86,6 +86,17 @@ std::optional<ShotMessage> decodeShot(std::string_view text);
 std::string encodeRejoinAnswer(const RejoinAnswer& answer);
 std::optional<RejoinAnswer> decodeRejoinAnswer(std::string_view text);
 
+// The host numbers each table and marble list it sends, and a client's
+// acknowledgement names the number it answers: a late one then never ends
+// the wait for the next. The number follows the text as "#" n Chr(255),
+// which no field of either text starts with.
+std::string withStep(std::string text, int step);
+struct Stepped {
+    std::string_view text;    // without the step
+    std::optional<int> step;  // none when the text carries none
+};
+Stepped splitStep(std::string_view text);
+
 // A whole decimal integer (an id, a count); nothing else.
 std::optional<int> decodeWhole(std::string_view text);
 // A finite number in the language's text, at most `limit` from 0.

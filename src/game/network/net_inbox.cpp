@@ -1,8 +1,10 @@
 #include "net_inbox.hpp"
 
 #include <deque>
+#include <set>
 
 #include "game.hpp"
+#include "state_report.hpp"
 #include "trelm/commands.hpp"
 
 namespace kamiro {
@@ -17,6 +19,8 @@ struct Inbox {
     bool open = false;
     std::deque<NetMessage> held;
     NetStats stats;
+    std::set<int> players;  // the other machines' players in the session now
+    int own = 0;            // this machine's player in the session
 };
 
 Inbox& inbox() {
@@ -54,6 +58,15 @@ void netstop() {
     if (in.open) trelm::StopNetGame();
     in.open = false;
     in.held.clear();
+    in.players.clear();
+    in.own = 0;
+}
+
+int netcreateplayer(const std::string& name) {
+    Inbox& in = inbox();
+    if (!in.open) return 0;
+    in.own = trelm::CreateNetPlayer(name);
+    return in.own;
 }
 
 bool isturnmessage(int type) { return type == kNetCancel || type == kNetShot || type == kNetAimFixed; }
@@ -69,9 +82,48 @@ void forgetheld(int from) {
     std::erase_if(held, [&](const NetMessage& m) { return from == 0 || m.from == from; });
 }
 
+namespace {
+
+// What only the host sends: the table, the marbles, the settings, the start,
+// the answers to a newcomer and to a rejoin, and its address.
+bool hostonly(int type) {
+    switch (type) {
+    case kNetTable: case kNetMarbles: case kNetRejoinAccepted: case kNetRejoinRefused: case kNetStart:
+    case kNetSettings: case kNetFull: case kNetWrongPassword: case kNetHostAddress:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The session makes its oldest machine the host, and a player's id carries
+// its machine in the high 16 bits (machines are numbered in the order they
+// came): the host is the machine of the lowest number among the players.
+bool fromhost(const Inbox& in, int from) {
+    const int machine = from >> 16;
+    if (machine <= 0) return false;
+    int oldest = in.own > 0 ? in.own >> 16 : 0;
+    if (!in.players.empty()) oldest = oldest > 0 ? std::min(oldest, *in.players.begin() >> 16) : *in.players.begin() >> 16;
+    return machine == oldest;
+}
+
+}  // namespace
+
 std::optional<NetMessage> takemessage() {
-    if (!inbox().open || !trelm::RecvNetMsg()) return std::nullopt;
-    return NetMessage{trelm::NetMsgType(), trelm::NetMsgFrom(), trelm::NetMsgTo(), trelm::NetMsgData()};
+    Inbox& in = inbox();
+    while (in.open && trelm::RecvNetMsg()) {
+        NetMessage m{trelm::NetMsgType(), trelm::NetMsgFrom(), trelm::NetMsgTo(), trelm::NetMsgData()};
+        if (m.type == kNetJoined) in.players.insert(m.from);
+        else if (m.type == kNetLeft) in.players.erase(m.from);
+        else if (m.type == kNetSessionLost) in.players.clear();
+        if (hostonly(m.type) && !fromhost(in, m.from)) {
+            netlog("Ignored message " + std::to_string(m.type) + " from " + std::to_string(m.from) + ", who is not the host");
+            reportnet("ignored " + std::to_string(m.type) + " from " + std::to_string(m.from));
+            continue;
+        }
+        return m;
+    }
+    return std::nullopt;
 }
 
 std::optional<NetMessage> takeheldmessage() {

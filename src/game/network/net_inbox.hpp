@@ -50,6 +50,8 @@ bool netopen();
 int nethost(const std::string& name);
 int netjoin(const std::string& name, const std::string& address);
 void netstop();
+// CreateNetPlayer for this machine's player in the session just opened.
+int netcreateplayer(const std::string& name);
 
 // The next message the session delivers; none when nothing waits (or no session).
 std::optional<NetMessage> takemessage();

@@ -256,7 +256,7 @@ bool reconnectplayer(int own) {
     for (int attempt = 0; attempt < kRejoinTries && answer != Rejoin::Refused; ++attempt) {
         netstop();
         if (netjoin(s.gamename, s.serverip) != 1) continue;
-        const int newid = trelm::CreateNetPlayer(p.name);
+        const int newid = netcreateplayer(p.name);
         if (newid == 0) continue;
         // Asking again after a refusal would be refused again.
         answer = askForSlot(oldid, newid, p);

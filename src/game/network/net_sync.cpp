@@ -53,26 +53,38 @@ PlayerTable currentTable() {
     return table;
 }
 
-// Sends `text` to `p` every two seconds until `ack` comes from it, it leaves,
-// or two minutes pass.
+// The last step this machine numbered as host, and the highest it was sent
+// as a client: a machine that takes over numbers on from there, so no
+// acknowledgement meant for the host before it can answer one of its own.
+int laststep = 0;
+int highestseen = 0;
+
+// Sends `text` to `p` every two seconds until `ack` naming this sending comes
+// from it, it leaves, or two minutes pass.
 void sendUntilAcknowledged(int type, const std::string& text, tplayerball& p, int ack) {
     NetStats& stats = netstats();
+    laststep = std::max(laststep, highestseen) + 1;
+    const int step = laststep;
+    const std::string stamped = withStep(text, step);
     const long long start = netnow();
     long long sent = start;
-    netsend(type, text, p.netid);
-    stats.syncbytes += static_cast<long long>(text.size());
+    netsend(type, stamped, p.netid);
+    stats.syncbytes += static_cast<long long>(stamped.size());
     while (remoteConnected(p) && netnow() - start < kGiveUpMs && netopen()) {
         std::optional<NetMessage> m = takemessage();
         if (!m) {
             netwaitframe();
             if (netnow() - sent >= kRepeatMs) {
-                netsend(type, text, p.netid);
-                stats.syncbytes += static_cast<long long>(text.size());
+                netsend(type, stamped, p.netid);
+                stats.syncbytes += static_cast<long long>(stamped.size());
                 sent = netnow();
             }
             continue;
         }
-        if (m->type == ack && m->from == p.netid) return;
+        if (m->type == ack && m->from == p.netid) {
+            if (decodeWhole(m->data) == step) return;
+            continue;  // a late answer to an earlier sending
+        }
         if (m->type == kNetSessionLost) {
             // Every other machine let this one go: nobody is left to acknowledge.
             reconnectplayer(slotofnetid(g().machineid));
@@ -242,21 +254,24 @@ void clearpendingsync() { pending = {}; }
 bool notesyncmessage(const NetMessage& m) {
     if (m.type != kNetTable && m.type != kNetMarbles) return false;
     if (g().gametype != 2) return true;
+    const Stepped stepped = splitStep(m.data);
+    if (stepped.step) highestseen = std::max(highestseen, *stepped.step);
+    const std::string answer = stepped.step ? trelm::intToText(*stepped.step) : "";
     if (m.type == kNetTable) {
-        std::optional<PlayerTable> table = decodePlayerTable(m.data);
+        std::optional<PlayerTable> table = decodePlayerTable(stepped.text);
         if (!table) {
             netlog("Ignored a player table that does not decode (" + std::to_string(m.data.size()) + " bytes)");
             return true;
         }
-        netsend(kNetAckTable, "");
+        netsend(kNetAckTable, answer);
         pending.table = std::move(table);
     } else {
-        std::optional<std::vector<MarbleRecord>> marbles = decodeMarbles(m.data);
+        std::optional<std::vector<MarbleRecord>> marbles = decodeMarbles(stepped.text);
         if (!marbles) {
             netlog("Ignored target marble records that do not decode (" + std::to_string(m.data.size()) + " bytes)");
             return true;
         }
-        netsend(kNetAckMarbles, "");
+        netsend(kNetAckMarbles, answer);
         pending.marbles = std::move(marbles);
     }
     return true;

@@ -5,6 +5,7 @@
 //
 //   kamiro-test-peer --join ADDRESS --name NAME [--texture T] [--password P]
 //                    [--chat TEXT] [--bogus-rejoin] [--play] [--cancel-once]
+//                    [--forge] [--stale-acks]
 //   kamiro-test-peer --host-refusing in-room|starting|started --name NAME
 //
 // As a host that refuses the first machine to join, it hosts the game and
@@ -16,7 +17,10 @@
 //
 // Standard output, one line a message: "recv TYPE FROM TO DATA" (DATA with
 // bytes outside printable ASCII as \xHH), and "shot N" for each of its own
-// shots. Exit status: 0 after the host left or the match ended, 3 wrong
+// shots. --forge: once the match starts, it sends everybody what only the
+// host may send (a table, marbles, an address). --stale-acks: the first copy
+// of every table after the first is answered with the previous table's
+// number, and only a repeat with its own. Exit status: 0 after the host left or the match ended, 3 wrong
 // password (82), 4 game full (99), 5 could not join, 6 time-out.
 #include <algorithm>
 #include <chrono>
@@ -29,6 +33,10 @@
 
 #include "network/net_codec.hpp"
 #include "trelm/commands.hpp"
+
+namespace {
+std::string stepOf(const kamiro::Stepped& stepped) { return stepped.step ? std::to_string(*stepped.step) : ""; }
+}  // namespace
 #include "trelm/numbers.hpp"
 #include "trelm/program.hpp"
 
@@ -37,7 +45,7 @@ namespace {
 struct Script {
     std::string join = "127.0.0.1", name = "Peer", password, chat, hostRefusing;
     int texture = 7;
-    bool bogusRejoin = false, play = false, cancelOnce = false;
+    bool bogusRejoin = false, play = false, cancelOnce = false, forge = false, staleAcks = false;
 };
 
 Script script;
@@ -119,7 +127,7 @@ void run() {
     };
     bool started = false, haveMarbles = false, shotSinceSync = false, cancelled = false, rejoinAsked = false,
          chatted = false, myTurnPlayed = false;
-    int curplayer = 1, shots = 0, host = 0;
+    int curplayer = 1, shots = 0, host = 0, lastTableStep = 0;
     kamiro::PlayerTable table{};
     long long turnReady = 0;
     // The turn order: the drawn order table's rows, lowest draw first (ties in
@@ -181,11 +189,26 @@ void run() {
             started = true;
             send(96, "");
             send(96, "");
+            if (script.forge) {
+                kamiro::PlayerTable forged{};
+                forged[0] = {1, 999, "Forger", me, 0, 0};
+                send(92, kamiro::withStep(kamiro::encodePlayerTable(forged), 1));
+                send(88, kamiro::withStep(kamiro::encodeMarbles({{0, 0, 1, true}}), 2));
+                send(86, "6.6.6.6");
+            }
             break;
         case 96: send(96, ""); break;
-        case 92:
-            send(78, "");
-            if (const auto decoded = kamiro::decodePlayerTable(data)) {
+        case 92: {
+            // Acknowledged by the number the host gave it.
+            const kamiro::Stepped stepped = kamiro::splitStep(data);
+            if (script.staleAcks && stepped.step && *stepped.step != lastTableStep && lastTableStep) {
+                send(78, std::to_string(lastTableStep));
+                lastTableStep = *stepped.step;
+                break;
+            }
+            lastTableStep = stepped.step.value_or(0);
+            send(78, stepOf(stepped));
+            if (const auto decoded = kamiro::decodePlayerTable(stepped.text)) {
                 table = *decoded;
                 // A synchronisation after a shot ends that turn (repeats of it do not).
                 if (haveMarbles && shotSinceSync) {
@@ -196,8 +219,9 @@ void run() {
                 }
             }
             break;
+        }
         case 88:
-            send(77, "");
+            send(77, stepOf(kamiro::splitStep(data)));
             if (!haveMarbles) {
                 haveMarbles = true;
                 std::vector<kamiro::TableRow> rows;
@@ -238,6 +262,8 @@ int main(int argc, char** argv) {
         else if (a == "--bogus-rejoin") script.bogusRejoin = true;
         else if (a == "--play") script.play = true;
         else if (a == "--cancel-once") script.cancelOnce = true;
+        else if (a == "--forge") script.forge = true;
+        else if (a == "--stale-acks") script.staleAcks = true;
         else if (a == "--host-refusing") script.hostRefusing = value();
     }
     trelm::runProgram(run, "");
