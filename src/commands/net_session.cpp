@@ -243,7 +243,9 @@ void NetSession::handlePending(std::uint32_t peer, const SessionPacket& p) {
             if (m.ready && m.peer) welcome.machines.push_back({id, m.listen.ip, static_cast<std::uint16_t>(m.listen.port)});
         welcome.players = localPlayers();
         link_->send(peer, encodePacket(welcome), true);
-        machines_[welcome.machine] = Machine{welcome.machine, peer, {link_->endpoint(peer).ip, p.port}, true, 0};
+        // Newcomers reach a member where its packets come from: that is where
+        // it listens, or, behind an address translator, the only place it can be reached.
+        machines_[welcome.machine] = Machine{welcome.machine, peer, link_->endpoint(peer), true, 0};
         pending_.erase(peer);
         return;
     }
@@ -253,7 +255,7 @@ void NetSession::handlePending(std::uint32_t peer, const SessionPacket& p) {
         if (p.machine <= hostMachine_ || p.machine > kMaxMachine || p.machine == machine_ ||
             machines_.count(p.machine) || departed_.count(p.machine) || p.port == 0)
             return refuse();
-        machines_[p.machine] = Machine{p.machine, peer, {link_->endpoint(peer).ip, p.port}, true, 0};
+        machines_[p.machine] = Machine{p.machine, peer, link_->endpoint(peer), true, 0};
         lastMachine_ = std::max(lastMachine_, p.machine);
         pending_.erase(peer);
         SessionPacket roster = packet(PacketKind::Roster);

@@ -484,7 +484,7 @@ void reportDemo() {
     if (networkgame()) {
         const NetStats& n = netstats();
         json << ", \"net\": {\"messages\": " << n.messages << ", \"bytes\": " << n.bytes << ", \"syncs\": " << n.syncs
-             << ", \"sync_bytes\": " << n.syncbytes << "}";
+             << ", \"sync_bytes\": " << n.syncbytes << ", \"resent\": " << n.resent << "}";
     }
     json << "}\n";
     const std::string text = json.str();

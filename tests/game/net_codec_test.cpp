@@ -146,5 +146,23 @@ TEST(NetCodec, NumbersInTheLanguagesText) {
     EXPECT_FALSE(decodeWhole("4a"));
 }
 
+// A table or marble list carries its sending's number after its last field;
+// a text without one, or with a number that is not one, stays whole.
+TEST(NetCodec, TheStepRidesAfterTheTextAndComesOffWhole) {
+    const std::string table = encodePlayerTable(sampleTable());
+    const std::string stamped = withStep(table, 12);
+    EXPECT_EQ(stamped, table + "#12" + F);
+    const Stepped back = splitStep(stamped);
+    EXPECT_EQ(back.text, table);
+    EXPECT_EQ(back.step, 12);
+    EXPECT_EQ(decodePlayerTable(back.text), sampleTable());
+    EXPECT_EQ(splitStep(withStep("", 3)).step, 3);
+    for (const std::string& text : {table, "#" + F, "#x" + F, table + "#1x" + F, std::string("#5"), std::string()}) {
+        const Stepped s = splitStep(text);
+        EXPECT_FALSE(s.step) << text;
+        EXPECT_EQ(s.text, text);
+    }
+}
+
 }  // namespace
 }  // namespace kamiro

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "net_machines.hpp"
+#include "relay/relay_process.hpp"
 
 namespace kamiro::test {
 namespace {
@@ -53,6 +54,13 @@ Machines hostAndClients(int machines, const std::vector<std::string>& hostOption
     return all;
 }
 
+// Who played each turn and the score it left, in order.
+std::vector<std::pair<std::string, int>> playedTurns(const nlohmann::json& summary) {
+    std::vector<std::pair<std::string, int>> list;
+    for (const auto& t : summary["turns"]) list.emplace_back(t["player"], t["score"]);
+    return list;
+}
+
 class Matches : public NetworkMatch, public ::testing::WithParamInterface<int> {};
 
 TEST_P(Matches, EveryMachinePlaysToTheSameFinalTable) {
@@ -67,11 +75,6 @@ TEST_P(Matches, EveryMachinePlaysToTheSameFinalTable) {
     ASSERT_GT(turns, 0);
     // Every machine saw every turn end, in the same order, with the host's
     // scores. The hits a turn shows are each machine's own sight of the shot.
-    auto playedTurns = [](const nlohmann::json& summary) {
-        std::vector<std::pair<std::string, int>> list;
-        for (const auto& t : summary["turns"]) list.emplace_back(t["player"], t["score"]);
-        return list;
-    };
     for (const auto& m : machines) {
         EXPECT_EQ(m->count("turn "), turns) << m->name();
         EXPECT_EQ(playedTurns(m->summary()), playedTurns(host)) << m->name();
@@ -326,6 +329,65 @@ TEST_F(NetworkMatch, ALateAcknowledgementDoesNotEndTheNextWait) {
     ASSERT_GE(copies.size(), 2u) << machines[1]->story();
     for (auto it = std::next(copies.begin()); it != copies.end(); ++it)
         EXPECT_GE(it->second, 2) << "table " << it->first << " was not sent again";
+}
+
+// The host on the test's session port; the clients reach it, and each
+// other, only through the relay's poor link.
+class LossyMatch : public NetworkMatch {
+protected:
+    Machines start(int count, trelm::test::RelayProcess*& relayOut) {
+        const int hostPort = std::atoi(std::getenv("TRELM_SESSION_PORT"));
+        relay_ = std::make_unique<trelm::test::RelayProcess>(hostPort, trelm::test::LinkQuality{});
+        relayOut = relay_.get();
+        Machines all;
+        if (relay_->port() == 0) return all;
+        all.push_back(Machine::game("Host", {"--unlisted", "--host", "--players", std::to_string(count), "--scene", "2"}));
+        ::setenv("TRELM_SESSION_PORT", std::to_string(relay_->port()).c_str(), 1);
+        for (int i = 1; i < count; ++i) all.push_back(Machine::game("Client" + std::to_string(i), {"--join", "127.0.0.1"}));
+        ::setenv("TRELM_SESSION_PORT", std::to_string(hostPort).c_str(), 1);
+        return all;
+    }
+    std::unique_ptr<trelm::test::RelayProcess> relay_;
+};
+
+TEST_F(LossyMatch, ThreeMachinesAgreeOnEveryTurnAndTheFinalTable) {
+    trelm::test::RelayProcess* relay = nullptr;
+    const auto begun = Clock::now();
+    Machines machines = start(3, relay);
+    ASSERT_NE(relay->port(), 0) << "the relay did not start";
+    expectSameEnd(machines);
+    const nlohmann::json host = machines.front()->summary();
+    ASSERT_FALSE(host["turns"].empty());
+    for (const auto& m : machines) EXPECT_EQ(playedTurns(m->summary()), playedTurns(host)) << m->name();
+    long long resent = 0;
+    for (const auto& m : machines) resent += m->summary()["net"]["resent"].get<long long>();
+    std::printf("[figures] lossy link, 3 machines: %.1f s wall, %zu turns, %lld messages resent by the game; %s\n",
+                secondsSince(begun), host["turns"].size(), resent, relay->finish().c_str());
+}
+
+TEST_F(LossyMatch, WhenTheHostIsKilledTheOthersFinishTheMatch) {
+    trelm::test::RelayProcess* relay = nullptr;
+    Machines machines = start(3, relay);
+    ASSERT_NE(relay->port(), 0) << "the relay did not start";
+    ASSERT_TRUE(machines[1]->waitForLine("turn 1", 300)) << stories(machines);
+    machines[0]->signal(SIGKILL);
+    const auto killed = Clock::now();
+    Machines left;
+    left.push_back(std::move(machines[1]));
+    left.push_back(std::move(machines[2]));
+    const int turnsBefore = std::max(left[0]->count("turn "), left[1]->count("turn "));
+    Machine* newHost = nullptr;
+    ASSERT_TRUE(left[0]->waitFor(
+        [&] {
+            for (const auto& m : left)
+                if (m->said("hosting")) newHost = m.get();
+            return newHost != nullptr && newHost->count("turn ") > turnsBefore;
+        },
+        120))
+        << stories(left);
+    std::printf("[figures] lossy link: play went on at the new host after %.1f s\n", secondsSince(killed));
+    expectSameEnd(left);
+    EXPECT_EQ(playedTurns(left[0]->summary()), playedTurns(left[1]->summary()));
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ struct NetStats {
     long long bytes = 0;
     long long syncs = 0;       // synchronisations sent as host
     long long syncbytes = 0;   // their tables and marble records, every copy
+    long long resent = 0;      // copies sent again for want of an answer
 };
 NetStats& netstats();
 

@@ -77,6 +77,7 @@ void sendUntilAcknowledged(int type, const std::string& text, tplayerball& p, in
             if (netnow() - sent >= kRepeatMs) {
                 netsend(type, stamped, p.netid);
                 stats.syncbytes += static_cast<long long>(stamped.size());
+                ++stats.resent;
                 sent = netnow();
             }
             continue;
@@ -216,6 +217,7 @@ void waitplayersready() {
             if (userLeaves()) return;
             if (netnow() - asked >= kReadyRepeatMs) {
                 netsend(kNetReady, round);
+                ++netstats().resent;
                 asked = netnow();
             }
             continue;
