@@ -1,6 +1,7 @@
 // lang.ini: the game's texts in Brazilian Portuguese and English, in
 // Windows-1252. The game picks a language by the system's language id; any id
 // the file does not list gets language 2, so English must be number 2.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -53,23 +54,31 @@ std::string iniValue(const std::string& text) {
     return text;
 }
 
-void checkNumbering(std::span<const Message> all) {
-    for (std::size_t i = 0; i < all.size(); ++i)
-        if (all[i].number != static_cast<int>(i) + 1) fail("lang.ini: message " + std::to_string(i + 1) + " is missing");
-    if (all.size() != kMessageTexts) fail("lang.ini: the messages do not end at " + std::to_string(kMessageTexts));
+// The numbers run 1..kMessageTexts and on from kLaterTexts without a gap;
+// returns the last one.
+int checkNumbering(std::span<const Message> all, int langCount) {
+    if (kMessageTexts + langCount >= kLaterTexts) fail("lang.ini: the language names run into the later messages");
+    int expected = 1;
+    for (const Message& m : all) {
+        if (expected == kMessageTexts + 1) expected = kLaterTexts;
+        if (m.number != expected) fail("lang.ini: message " + std::to_string(expected) + " is missing");
+        ++expected;
+    }
+    if (expected <= kMessageTexts) fail("lang.ini: the messages do not reach " + std::to_string(kMessageTexts));
+    return expected - 1;
 }
 
 }  // namespace
 
 void makeTexts(DataFolder& out) {
     const std::span<const Message> all = messages();
-    checkNumbering(all);
     const auto& langs = languages();
     const int langCount = static_cast<int>(langs.size());
+    const int last = checkNumbering(all, langCount);
 
     IniWriter ini;
     ini.section("General");
-    ini.key("MsgCount", kMessageTexts + langCount);
+    ini.key("MsgCount", std::max(last, kMessageTexts + langCount));
     ini.key("LangCount", langCount);
 
     ini.section("LID");
@@ -80,9 +89,15 @@ void makeTexts(DataFolder& out) {
         const Language& lang = langs[static_cast<std::size_t>(n - 1)];
         ini.section("Lang" + std::to_string(n));
         ini.key("LID", hex(lang.id, 8));
-        for (const Message& m : all) ini.key(std::to_string(m.number), iniValue(toWindows1252(m.*lang.text)));
+        auto message = [&](const Message& m) {
+            ini.key(std::to_string(m.number), iniValue(toWindows1252(m.*lang.text)));
+        };
+        for (const Message& m : all)
+            if (m.number <= kMessageTexts) message(m);
         for (int k = 1; k <= langCount; ++k)
             ini.key(std::to_string(kMessageTexts + k), toWindows1252(langs[static_cast<std::size_t>(k - 1)].name));
+        for (const Message& m : all)
+            if (m.number > kMessageTexts) message(m);
     }
     out.write("lang.ini", ini.text());
 }

@@ -174,6 +174,8 @@ constexpr Message kMessages[] = {
     {144, "Tutorial", "Tutorial"},
     {145, "Não joga", "Not playing"},
     {146, "Automático", "Automatic"},
+    // After the language names (147, 148): a list download that failed.
+    {149, "Não foi possível acessar a lista.", "Could not reach the list of games."},
 };
 
 }  // namespace

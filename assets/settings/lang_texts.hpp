@@ -12,8 +12,11 @@ struct Message {
     std::string_view english;
 };
 
-// Messages 1..kMessageTexts in order; the language names follow them in the file.
+// Messages 1..kMessageTexts in order, then those numbered from kLaterTexts on.
+// The language names take the numbers between, from kMessageTexts + 1: the
+// game knows them there, and a text added later moves no number in use.
 constexpr int kMessageTexts = 146;
+constexpr int kLaterTexts = 149;
 std::span<const Message> messages();
 
 }  // namespace assets

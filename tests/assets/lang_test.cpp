@@ -37,7 +37,7 @@ TEST(GameTexts, EveryMessageIsThereInBothLanguages) {
     const int languages = count("LangCount");
     const int messages = count("MsgCount");
     ASSERT_EQ(languages, 2);
-    ASSERT_EQ(messages, 146 + languages);
+    ASSERT_EQ(messages, 146 + languages + 1) << "the texts, the language names and the texts added after them";
     for (int l = 1; l <= languages; ++l)
         for (int i = 1; i <= messages; ++i) {
             const std::string text = message(l, i);
@@ -114,6 +114,7 @@ TEST(GameTexts, MenuTextsFitTheScreenInTheAtlasCharacters) {
         {74, 75, 0.2, 0.03},
         {78, 78, 0.2, 0.03},
         {86, 86, 0.2, 0.03},
+        {149, 149, 0.2, 0.03},
         {107, 107, 0.2, 0.03},
         {108, 108, 0.2, 0.03, 4},  // "100%"
         {56, 56, 0.2, 0.05},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,7 @@ struct Walk {
     std::size_t next = 0;
     int frames = 0;
     bool lost = false;  // it backed out after too many frames
+    std::function<void()> downloading{};  // each frame of a download, when set
 };
 
 Walk* walk = nullptr;
@@ -39,7 +41,12 @@ Walk* walk = nullptr;
 // pointer has moved and a click is seen once), not while a download shows its progress.
 void stepWalk() {
     Walk& w = *walk;
-    if (++w.frames % 4 != 0 || gui().msginfo) return;
+    ++w.frames;
+    if (gui().msginfo) {
+        if (w.downloading) w.downloading();
+        return;
+    }
+    if (w.frames % 4 != 0) return;
     // A walk that lost its way backs out, so the test fails instead of waiting for ever.
     if (w.frames > 2000) {
         w.lost = true;
@@ -111,6 +118,9 @@ std::string textAt(float x, float y) {
         if (t.enabled && std::abs(t.x - x) < 1e-4f && std::abs(t.y - y) < 1e-4f) return t.text;
     return "";
 }
+
+// The text of the message box over the screen, "" when none shows.
+std::string messageShown() { return textAt(0.2f, 0.6f); }
 
 float selectionBarY() {
     for (const timage& im : gui().images)
@@ -267,6 +277,148 @@ TEST(ServerListScreen, RefreshDownloadsAgainAndAnEmptyListSaysSo) {
     });
     if (!ran) GTEST_SKIP() << "no display";
     EXPECT_EQ(rows, (std::vector<std::string>{"Game 01", "Game 02"}));
+}
+
+// The reply of gamesReply(3) cut inside the address of game 03: the games
+// before it came whole.
+std::string cutInGameThree() {
+    const std::string reply = gamesReply(3);
+    return reply.substr(0, reply.find("10.0.0.3") + 6);
+}
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// What a download may take beyond its budget: a connect or a frame under way
+// when it runs out, on a busy machine.
+constexpr auto kLeeway = 3s;
+
+TEST(ServerListScreen, AServiceThatFailsMidwayLeavesWhatCameAndSaysSo) {
+    struct Case {
+        const char* what;
+        test::Script script;
+        std::vector<std::string> rows;  // the games kept
+    };
+    const std::string whole = gamesReply(3);
+    const std::string garbage = "220 service ready\r\n" + std::string("\x00\xff\x16\x03\x01\n\x80", 7);
+    const std::vector<Case> cases = {
+        {"accepts but never answers", {.hold = true}, {}},
+        {"answers a byte a second", {.trickle = whole}, {}},
+        {"a good start, then a byte a second",
+         {.reply = whole.substr(0, whole.find(">> Game 03")), .trickle = whole.substr(whole.find(">> Game 03"))},
+         {"Game 01", "Game 02"}},
+        {"answers garbage", {.reply = garbage, .hold = true}, {}},
+        {"closes in the middle of a game's line", {.reply = cutInGameThree()}, {"Game 01", "Game 02"}},
+        {"never accepts the connection", {.accepts = false}, {}},
+    };
+    const auto budget = std::chrono::milliseconds(kListBudgetMs);
+    Walk w;
+    const bool ran = walking(w, 320, 240, [&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            test::CannedListService service(c.script);
+            test::ListServiceAt at(service.port());
+            // How long the trickle of a slow script would take.
+            const Clock::duration scripted = c.script.trickle.empty()
+                                                 ? Clock::duration::max()
+                                                 : c.script.pace * static_cast<int>(c.script.trickle.size());
+            const Clock::time_point start = Clock::now();
+            std::string message;
+            Clock::duration took{};
+            std::vector<std::string> rows;
+            w = Walk{{check("servers", [&] {
+                          message = messageShown();
+                          took = Clock::now() - start;
+                      }),
+                      clickText("servers", pmsgtext(48))}};
+            if (!c.rows.empty()) {
+                w.steps.push_back(check("servers", [&] {
+                    for (int r = 1; r <= 3; ++r) rows.push_back(textAt(0.1f, rowY(r)));
+                }));
+                w.steps.push_back(clickText("servers", pmsgtext(10)));
+            }
+            game().servercount = 0;
+            EXPECT_EQ(getserverlist(), 0);
+            EXPECT_EQ(w.next, w.steps.size());
+            EXPECT_FALSE(pmsgtext(kListUnreachableText).empty());
+            EXPECT_EQ(message, pmsgtext(kListUnreachableText));
+            EXPECT_LT(took, budget + kLeeway);
+            EXPECT_LT(took, scripted);
+            EXPECT_EQ(game().servercount, static_cast<int>(c.rows.size()));
+            if (!c.rows.empty()) {
+                std::vector<std::string> kept = c.rows;
+                kept.resize(3);  // the empty rows show nothing
+                EXPECT_EQ(rows, kept);
+            }
+        }
+    });
+    if (!ran) GTEST_SKIP() << "no display";
+}
+
+TEST(ServerListScreen, ARefreshThatBreaksOffShowsWhatCameAndSaysSo) {
+    Walk w;
+    std::vector<std::string> rows;
+    std::string message;
+    const bool ran = walking(w, 320, 240, [&] {
+        test::CannedListService service(gamesReply(1));
+        test::ListServiceAt at(service.port());
+        w.steps = {
+            check("servers", [&] { service.setScript({.reply = cutInGameThree()}); }),
+            clickText("servers", pmsgtext(91)),
+            check("servers", [&] { message = messageShown(); }),
+            clickText("servers", pmsgtext(48)),
+            check("servers", [&] { rows = {textAt(0.1f, rowY(1)), textAt(0.1f, rowY(2)), textAt(0.1f, rowY(3))}; }),
+            clickText("servers", pmsgtext(10)),
+        };
+        EXPECT_EQ(getserverlist(), 0);
+        EXPECT_EQ(service.requests().size(), 2u);
+    });
+    if (!ran) GTEST_SKIP() << "no display";
+    EXPECT_EQ(w.next, w.steps.size());
+    EXPECT_EQ(message, pmsgtext(kListUnreachableText));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Game 01", "Game 02", ""}));
+}
+
+TEST(ServerListScreen, EscapeStopsADownloadThatHangsAndKeepsNothing) {
+    struct Case {
+        const char* what;
+        test::Script script;
+        bool beforeConnecting;  // else on the download's tenth frame
+    };
+    const std::vector<Case> cases = {
+        {"while the connection is made", {.accepts = false}, true},
+        {"during a download of a byte a second",
+         {.reply = cutInGameThree(), .trickle = "\n>> Game 04;false;10.0.0.4\n"},
+         false},
+    };
+    Walk w;
+    const bool ran = walking(w, 320, 240, [&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            test::CannedListService service(c.script);
+            test::ListServiceAt at(service.port());
+            std::string message;
+            Clock::duration took{};
+            const Clock::time_point start = Clock::now();
+            w = Walk{{check("servers", [&] {
+                          message = messageShown();
+                          took = Clock::now() - start;
+                      }),
+                      clickText("servers", pmsgtext(48))}};
+            int frames = 0;
+            w.downloading = [&] {
+                if (++frames == 10) test::tap(SDL_SCANCODE_ESCAPE);
+            };
+            if (c.beforeConnecting) test::tap(SDL_SCANCODE_ESCAPE);
+            game().servercount = 0;
+            EXPECT_EQ(getserverlist(), 0);
+            EXPECT_EQ(w.next, w.steps.size());
+            EXPECT_EQ(message, pmsgtext(86)) << "stopped: no word of a failure";
+            EXPECT_LT(took, std::chrono::milliseconds(kListBudgetMs) + kLeeway);
+            EXPECT_EQ(game().servercount, 0);
+        }
+    });
+    if (!ran) GTEST_SKIP() << "no display";
 }
 
 TEST(ServerListScreen, TheJoinChoiceReturnsTheWayChosen) {

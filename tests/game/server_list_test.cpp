@@ -112,6 +112,22 @@ TEST(ServerListReader, TheListEndsAtTheLineHoldingTheEndOfThePage) {
     EXPECT_EQ(reader.entries().size(), 1u);
 }
 
+TEST(ServerListReader, AReplyThatDoesNotBeginWithAnHttpStatusIsGarbled) {
+    const std::pair<std::vector<std::string>, bool> cases[] = {
+        {{"HTTP/1.1 200 OK", "garbage"}, false},
+        {{"HTTP/1.0 503 Service Unavailable"}, false},
+        {{"220 service ready", "HTTP/1.1 200 OK"}, true},
+        {{"http/1.1 200 ok"}, true},
+        {{std::string("\x16\x03\x01\x00", 4)}, true},
+        {{""}, true},
+        {{}, false},  // nothing yet
+    };
+    for (const auto& [lines, garbled] : cases) {
+        SCOPED_TRACE(lines.empty() ? "(no line)" : lines.front());
+        EXPECT_EQ(readAll(lines).garbled(), garbled);
+    }
+}
+
 TEST(ServerListReader, ProgressNeedsTheTypeAndAPositiveLengthAndStopsAtAHundred) {
     const std::string line50(50, 'x');
     struct Case {
@@ -241,6 +257,66 @@ TEST(ServerListRequests, AServiceThatCannotBeReachedGivesNothing) {
         EXPECT_EQ(g.servercount, 0);
         EXPECT_EQ(g.serverlist.size(), 1u) << "only the unused slot 0";
     });
+}
+
+TEST(ServerListRequests, AServiceThatHangsHoldsAnAddARefreshOrARemoveOnlyBriefly) {
+    const std::string ok = "HTTP/1.1 200 OK\r\n\r\n";
+    struct Case {
+        const char* what;
+        test::Script script;
+    };
+    const std::vector<Case> cases = {
+        {"accepts but never answers", {.hold = true}},
+        {"answers a byte a second", {.trickle = ok}},
+        {"never accepts the connection", {.accepts = false}},
+    };
+    struct Operation {
+        const char* what;
+        int (*call)();
+        int budgetMs;
+    };
+    const Operation operations[] = {
+        {"add", [] { return addgame(game().gamename, game().servername); }, kAddBudgetMs},
+        {"refresh", [] {
+             refreshgame(game().gamename, game().servername);
+             return 0;
+         }, kUpdateBudgetMs},
+        {"remove", [] {
+             removegame(game().gamename, game().servername);
+             return 0;
+         }, kUpdateBudgetMs},
+    };
+    // What a call may take beyond its budget: a connect or a pause under way
+    // when it runs out, on a busy machine.
+    constexpr auto kLeeway = 1500ms;
+    inRuntime([&] {
+        for (const Case& c : cases) {
+            test::CannedListService service(c.script);
+            test::ListServiceAt at(service.port());
+            for (const Operation& o : operations) {
+                SCOPED_TRACE(std::string(c.what) + ", " + o.what);
+                const auto start = std::chrono::steady_clock::now();
+                EXPECT_EQ(o.call(), 0) << "no answer in time is no success";
+                const auto took = std::chrono::steady_clock::now() - start;
+                EXPECT_LT(took, std::chrono::milliseconds(o.budgetMs) + kLeeway);
+                if (!c.script.trickle.empty()) {
+                    EXPECT_LT(took, c.script.pace * static_cast<int>(c.script.trickle.size()));
+                }
+            }
+        }
+    });
+}
+
+TEST(ServerListRequests, TheBudgetIsRealTimeUnderAClockThatDoesNotWait) {
+    // Tests and demos run the game on a fixed-step clock that never waits: its
+    // milliseconds fly by, while the service takes its real time.
+    ::setenv("TRELM_CLOCK", "fixed-fast", 1);
+    inRuntime([] {
+        test::CannedListService service({.trickle = "HTTP/1.1 200 OK\r\n\r\n", .pace = 20ms});
+        test::ListServiceAt at(service.port());
+        EXPECT_EQ(addgame(game().gamename, game().servername), 1);
+    });
+    ::unsetenv("TRELM_CLOCK");
 }
 
 TEST(ServerListRequests, TheEnvironmentChoosesAnotherServiceButNeverTheSetting) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -29,27 +30,49 @@
 
 namespace kamiro::test {
 
+// How the stand-in answers a request: `reply` at once, then `trickle` a byte
+// every `pace`; then it closes, or with `hold` keeps the connection until the
+// game closes it. One that does not accept leaves every connect waiting.
+struct Script {
+    std::string reply{};
+    std::string trickle{};
+    std::chrono::milliseconds pace{1000};
+    bool hold = false;
+    bool accepts = true;
+};
+
 // A stand-in for the list service on a loopback port of its own: it keeps the
 // bytes of every request (up to the empty line that ends it) and answers each
-// with a fixed reply, then closes. The game's requests are synchronous, so
-// once a call returns its request is in requests().
+// as its script says, one connection at a time. The game's requests are
+// synchronous, so once a call returns its request is in requests().
 class CannedListService {
 public:
-    explicit CannedListService(std::string reply) : reply_(std::move(reply)) {
+    explicit CannedListService(std::string reply) : CannedListService(Script{std::move(reply)}) {}
+    explicit CannedListService(Script script) : script_(std::move(script)) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof addr;
+        // A backlog of one that a connection of its own fills: the system drops
+        // every later connect's first packet, so the connect waits.
+        const int backlog = script_.accepts ? 8 : 0;
         if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(listener_, 8) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+            ::listen(listener_, backlog) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
             throw std::runtime_error("the canned list service cannot listen");
         port_ = ntohs(addr.sin_port);
+        if (!script_.accepts) {
+            filler_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (filler_ < 0 || ::connect(filler_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+                throw std::runtime_error("the canned list service cannot fill its backlog");
+        }
         thread_ = std::thread([this] { serve(); });
     }
     ~CannedListService() {
         stop_ = true;
         thread_.join();
+        if (filler_ >= 0) ::close(filler_);
         ::close(listener_);
     }
     CannedListService(const CannedListService&) = delete;
@@ -60,14 +83,19 @@ public:
         std::lock_guard lock(mutex_);
         return requests_;
     }
-    void setReply(std::string reply) {
+    void setReply(std::string reply) { setScript(Script{std::move(reply)}); }
+    void setScript(Script script) {
         std::lock_guard lock(mutex_);
-        reply_ = std::move(reply);
+        script_ = std::move(script);
     }
 
 private:
     void serve() {
         while (!stop_) {
+            if (!accepts()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
             pollfd p{listener_, POLLIN, 0};
             if (::poll(&p, 1, 20) <= 0) continue;
             const int fd = ::accept(listener_, nullptr, nullptr);
@@ -80,24 +108,53 @@ private:
                 if (n <= 0) break;
                 request.append(buffer, static_cast<std::size_t>(n));
             }
-            std::string reply;
+            Script script;
             {
                 std::lock_guard lock(mutex_);
                 requests_.push_back(request);
-                reply = reply_;
+                script = script_;
             }
-            for (std::size_t sent = 0; sent < reply.size();) {
-                const ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0) break;
-                sent += static_cast<std::size_t>(n);
-            }
+            bool open = sendAll(fd, script.reply);
+            for (std::size_t i = 0; open && i < script.trickle.size(); ++i)
+                open = pause(fd, script.pace) && sendAll(fd, script.trickle.substr(i, 1));
+            while (open && script.hold) open = pause(fd, std::chrono::milliseconds(20));
             ::close(fd);
         }
     }
 
+    bool accepts() const {
+        std::lock_guard lock(mutex_);
+        return script_.accepts;
+    }
+
+    static bool sendAll(int fd, const std::string& bytes) {
+        for (std::size_t sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    // Waits `span` in short steps; false once the service stops or the game
+    // closed its end (anything it sends after the request is ignored).
+    bool pause(int fd, std::chrono::milliseconds span) {
+        const auto until = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < until) {
+            if (stop_) return false;
+            pollfd in{fd, POLLIN, 0};
+            if (::poll(&in, 1, 20) > 0) {
+                char byte;
+                if (::recv(fd, &byte, 1, 0) <= 0) return false;
+            }
+        }
+        return !stop_;
+    }
+
     int listener_ = -1;
+    int filler_ = -1;
     int port_ = 0;
-    std::string reply_;
+    Script script_;
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
     std::atomic<bool> stop_{false};

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "game.hpp"
+#include "list_exchange.hpp"
 #include "menus/gui.hpp"
 #include "menus/menu_loop.hpp"
 #include "menus/message_box.hpp"
@@ -18,9 +21,6 @@ namespace {
 constexpr int kHttpPort = 80;
 constexpr int kRefreshPeriod = 150000;  // ms
 constexpr int kKeyEscape = 1;
-// A reply line longer than this comes in pieces, so a reply that never ends a
-// line costs no more memory than one piece.
-constexpr std::size_t kMaxLine = 4096;
 // The header lines read of an add, refresh or remove reply: a service that
 // sends header lines without end cannot hold the game.
 constexpr int kMaxHeaderLines = 100;
@@ -39,50 +39,30 @@ int portnumber(const std::string& text) {
     return port <= 65535 ? port : 0;
 }
 
-// The request line, the "HOST: " header and the empty line that ends the
-// request; 0 when the service cannot be reached.
-int sendrequest(const std::string& requestline) {
-    const ListService service = listservice();
-    const int stream = trelm::OpenTCPStream(service.host, service.port);
-    if (!stream) return 0;
-    trelm::WriteLine(stream, requestline);
-    trelm::WriteLine(stream, "HOST: " + service.header);
-    trelm::WriteLine(stream, "");
-    return stream;
+// Upper-cased, holds "200 OK".
+bool holdsok(std::string line) {
+    std::transform(line.begin(), line.end(), line.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    return line.find("200 OK") != std::string::npos;
 }
 
-// One line of the reply without its CRs and line feed; "" at the end of the stream.
-std::string readreplyline(int stream) {
-    std::string line;
-    while (line.size() < kMaxLine) {
-        const int byte = trelm::ReadByte(stream);
-        if (byte == 0 && trelm::Eof(stream) != 0) break;
-        if (byte == '\n') break;
-        if (byte != '\r') line += static_cast<char>(byte);
-    }
-    return line;
-}
-
-// Reads the reply's header; true when one of its lines, upper-cased, holds "200 OK".
-bool readreplyheader(int stream) {
+// Sends a request whose reply matters only as "200 OK" or not, and waits for
+// the reply's header, within the budget: true when one of its lines,
+// upper-cased, holds "200 OK".
+bool exchange(const std::string& requestline, int budgetms) {
+    ListExchange request(requestline, budgetms);
     bool ok = false;
-    for (int n = 0; n < kMaxHeaderLines; ++n) {
-        std::string line = readreplyline(stream);
-        if (line.empty()) break;
-        std::transform(line.begin(), line.end(), line.begin(),
-                       [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
-        if (line.find("200 OK") != std::string::npos) ok = true;
+    int read = 0;
+    while (!request.over()) {
+        const std::vector<std::string> lines = request.lines();
+        for (const std::string& line : lines) {
+            if (line.empty() || read++ == kMaxHeaderLines) return ok;
+            ok = ok || holdsok(line);
+        }
+        if (lines.empty()) request.pause();
     }
-    return ok;
-}
-
-// Sends a request whose reply matters only as "200 OK" or not.
-bool exchange(const std::string& requestline) {
-    const int stream = sendrequest(requestline);
-    if (!stream) return false;
-    const bool ok = readreplyheader(stream);
-    trelm::CloseTCPStream(stream);
-    return ok;
+    // A line the end of the reply cut off still counts.
+    return ok || (read < kMaxHeaderLines && holdsok(request.unfinished()));
 }
 
 void setlist(std::vector<tserver> entries) {
@@ -125,29 +105,31 @@ std::string esc(const std::string& text) {
 int addgame(const std::string&, const std::string& server) {
     std::string line = "POST /add.php?server=" + esc(server) + "&game=" + std::string(kGameQuery);
     if (!game().gamepass.empty()) line += "&pass=true";
-    return exchange(line + " HTTP/1.1") ? 1 : 0;
+    return exchange(line + " HTTP/1.1", kAddBudgetMs) ? 1 : 0;
 }
 
 void refreshgame(const std::string&, const std::string& server) {
-    exchange("POST /refresh.php?server=" + esc(server) + "&game=" + std::string(kGameQuery) + " HTTP/1.1");
+    exchange("POST /refresh.php?server=" + esc(server) + "&game=" + std::string(kGameQuery) + " HTTP/1.1",
+             kUpdateBudgetMs);
 }
 
 void removegame(const std::string& game, const std::string& server) {
-    exchange("POST /remove.php?game=" + esc(game) + "&server=" + esc(server) + " HTTP/1.1");
+    exchange("POST /remove.php?game=" + esc(game) + "&server=" + esc(server) + " HTTP/1.1", kUpdateBudgetMs);
 }
 
-void listservers(const std::string&) {
+ListDownload listservers(const std::string&) {
     setlist({});
-    const int stream = sendrequest("POST /list.php?out=plain&game=" + std::string(kGameQuery) + " HTTP/1.1");
-    if (!stream) return;
+    ListExchange request("POST /list.php?out=plain&game=" + std::string(kGameQuery) + " HTTP/1.1", kListBudgetMs);
+    // An Escape pressed while the connect waited is seen here.
+    if (!request.connected()) return trelm::KeyHit(kKeyEscape) ? ListDownload::Stopped : ListDownload::Unreachable;
     const int logo = novulogo();
     if (logo) trelm::HideEntity(logo);
     showmsg(pmsgtext(107));
     ServerListReader reader;
-    reader.feed(readreplyline(stream));
-    bool escaped = false;
+    ListDownload result = ListDownload::Unreachable;
     for (;;) {
-        reader.feed(readreplyline(stream));
+        // Whole lines only: a game whose line was cut off could carry half an address.
+        for (const std::string& line : request.lines()) reader.feed(line);
         const Gui& s = gui();
         if (const int percent = reader.percent(); percent >= 0 && s.msginfo) {
             const std::string progress = pmsgtext(108) + std::to_string(percent) + "%";
@@ -155,15 +137,19 @@ void listservers(const std::string&) {
         }
         menuframe();
         if (trelm::KeyHit(kKeyEscape)) {
-            escaped = true;
+            result = ListDownload::Stopped;
             break;
         }
-        if (reader.ended() || trelm::Eof(stream) != 0) break;
+        if (reader.ended()) {
+            result = ListDownload::Complete;
+            break;
+        }
+        if (reader.garbled() || request.over()) break;
     }
-    trelm::CloseTCPStream(stream);
     hidemsg();
     if (logo) trelm::ShowEntity(logo);
-    if (!escaped) setlist(reader.entries());
+    if (result != ListDownload::Stopped) setlist(reader.entries());
+    return result;
 }
 
 int& lastlistingrefresh() { return lastrefresh; }

@@ -7,6 +7,7 @@ namespace kamiro {
 
 namespace {
 
+constexpr std::string_view kStatus = "HTTP/";
 constexpr std::string_view kLength = "Content-Length:";
 constexpr std::string_view kType = "Content-Type: text/html";
 constexpr std::string_view kTotal = "Total de servidores:";
@@ -37,6 +38,8 @@ void ServerListReader::feed(std::string_view line) {
             received_ = std::min(expected_, received_ + static_cast<std::int64_t>(line.size()));
         if (count_ > 0 && line.starts_with(kEntry)) takeentry(line.substr(kEntry.size()));
         if (line.find(kEnd) != std::string_view::npos) ended_ = true;
+    } else {
+        garbled_ = !line.starts_with(kStatus);
     }
     first_ = false;
     if (line.starts_with(kLength)) expected_ = std::max<std::int64_t>(0, leadingnumber(line.substr(kLength.size())));

@@ -25,6 +25,9 @@ public:
 
     // A line held "</html>": the list is complete.
     bool ended() const { return ended_; }
+    // The reply's first line is no HTTP status line: whatever answered is not
+    // the list service, and waiting for more of it is no use.
+    bool garbled() const { return garbled_; }
     // The count the last "Total de servidores:" line announced, within 0..kMaxEntries.
     int count() const { return count_; }
     // The games in the order they came: at most count() of them, each with a
@@ -41,6 +44,7 @@ private:
 
     bool first_ = true;
     bool ended_ = false;
+    bool garbled_ = false;
     bool sawtype_ = false;
     int count_ = 0;
     std::int64_t expected_ = 0;

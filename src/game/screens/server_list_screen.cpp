@@ -49,6 +49,14 @@ void showtext(int id, bool on) {
     else hide3dtext(id);
 }
 
+// Says what a download came to: that the service could not be reached (over
+// the games that did come), or that no game is open. False when none came.
+bool saydownload(ListDownload download) {
+    if (download == ListDownload::Unreachable) msgbox(pmsgtext(kListUnreachableText));
+    else if (game().servercount < 1) msgbox(pmsgtext(86));
+    return game().servercount > 0;
+}
+
 class ServerListScreen {
 public:
     ServerListScreen() {
@@ -141,13 +149,9 @@ private:
         g.servercount = 0;
         selected_ = top_ = 1;
         fill();
-        listservers(g.gamename);
-        if (g.servercount < 1) {
-            msgbox(pmsgtext(86));
-            return false;
-        }
+        const ListDownload download = listservers(g.gamename);
         fill();
-        return true;
+        return saydownload(download);
     }
 
     // The selected game asks for a password: the list gives way to a field;
@@ -215,12 +219,14 @@ int getserverlist() {
     ScreenName on("servers");
     Game& g = game();
     g.servercount = std::max(0, std::min(g.servercount, static_cast<int>(g.serverlist.size()) - 1));
-    if (g.servercount == 0) listservers(g.gamename);
+    const ListDownload download = g.servercount == 0 ? listservers(g.gamename) : ListDownload::Complete;
+    // No list shows under a box that says none came.
     if (g.servercount < 1) {
-        msgbox(pmsgtext(86));
+        saydownload(download);
         return 0;
     }
     ServerListScreen screen;
+    saydownload(download);
     return screen.run();
 }
 
