@@ -20,6 +20,9 @@ constexpr int kHeardMs = kLinkSilenceMs / 2;
 // is heard either: one fault silences every connection within about a ping
 // period and the time the question takes.
 constexpr auto kSilenceGrace = std::chrono::milliseconds(kLinkSilenceMs);
+// How long a new host's word on departures waits for this machine to stop
+// hearing them too.
+constexpr auto kDepartureWait = std::chrono::milliseconds(2 * kLinkSilenceMs);
 // Ids a new host skips: the old one may have handed some out just before it
 // went, to machines still on their way here.
 constexpr std::uint32_t kMigrationIdGap = 16;
@@ -202,9 +205,13 @@ void NetSession::handle(const LinkEvent& event) {
             for (const PlayerEntry& p : packet->players) learn(p, hostMachine_);
             for (const MachineEntry& m : packet->machines) {
                 if (m.machine == 0 || m.machine == machine_ || machines_.count(m.machine)) continue;
-                const std::uint32_t peer = link_->connect({m.ip, m.port});
+                // A member on the host's own computer is seen there on loopback:
+                // from here it is at the host's address.
+                const bool hostsComputer = (m.ip >> 24) == 127 && (hostAt.ip >> 24) != 127;
+                const NetEndpoint at{hostsComputer ? hostAt.ip : m.ip, m.port};
+                const std::uint32_t peer = link_->connect(at);
                 if (!peer) continue;
-                machines_[m.machine] = Machine{m.machine, peer, {m.ip, m.port}, false, 0};
+                machines_[m.machine] = Machine{m.machine, peer, at, false, 0};
                 lastMachine_ = std::max(lastMachine_, m.machine);
             }
         }
@@ -327,7 +334,8 @@ std::size_t NetSession::forgetAnnouncement(std::int32_t player) {
 }
 
 void NetSession::settleSilent() {
-    if (silent_.empty()) return;
+    if (pendingDeparture_) retryDeparture();
+    if (silent_.empty() || lost_) return;
     bool othersLeft = false, othersHeard = false;
     for (const auto& [id, m] : machines_) {
         if (!m.peer) continue;
@@ -350,7 +358,10 @@ void NetSession::answerDiscovery() {
 }
 
 void NetSession::loseSession() {
+    if (lost_) return;
     lost_ = true;
+    silent_.clear();
+    pendingDeparture_.reset();
     link_->answerQueries(encodeDiscoveryQuery(), {});
     for (auto& [id, m] : machines_)
         if (m.peer) link_->disconnect(m.peer);
@@ -363,6 +374,7 @@ void NetSession::loseSession() {
 }
 
 void NetSession::machinesLost(const std::vector<std::uint32_t>& machines) {
+    if (lost_) return;
     bool hostGone = false;
     for (std::uint32_t machine : machines) {
         machines_.erase(machine);
@@ -393,6 +405,15 @@ void NetSession::machinesLost(const std::vector<std::uint32_t>& machines) {
     }
 }
 
+void NetSession::retryDeparture() {
+    const PendingDeparture d = *pendingDeparture_;
+    pendingDeparture_.reset();
+    auto from = machines_.find(d.from);
+    if (from == machines_.end() || std::chrono::steady_clock::now() - d.since > kDepartureWait) return;
+    takeDeparture(from->second, d.departed);
+    if (pendingDeparture_) pendingDeparture_->since = d.since;
+}
+
 void NetSession::takeDeparture(const Machine& from, const std::vector<std::uint32_t>& departed) {
     // Only the machine the departures make the host speaks for them, only of
     // the host among them, and only of machines this one has not heard lately
@@ -406,7 +427,13 @@ void NetSession::takeDeparture(const Machine& from, const std::vector<std::uint3
             continue;
         }
         const int quiet = m.peer ? link_->quietMs(m.peer) : -1;
-        if (m.peer && quiet >= 0 && quiet < kHeardMs) return;
+        if (m.peer && quiet >= 0 && quiet < kHeardMs) {
+            // Its goodbye may have been lost on the way here: asked again
+            // while this machine judges it for itself.
+            if (!pendingDeparture_)
+                pendingDeparture_ = PendingDeparture{from.id, departed, std::chrono::steady_clock::now()};
+            return;
+        }
         gone.push_back(id);
     }
     if (successor != from.id || gone.empty()) return;

@@ -91,6 +91,7 @@ private:
     void machinesLost(const std::vector<std::uint32_t>& machines);
     // A new host names the machines it took over from.
     void takeDeparture(const Machine& from, const std::vector<std::uint32_t>& departed);
+    void retryDeparture();
     void settleSilent();
     void loseSession();
     // Hosts tell the local network about their session.
@@ -118,6 +119,13 @@ private:
     std::vector<std::uint32_t> silent_;
     std::chrono::steady_clock::time_point firstSilent_;
     std::set<std::uint32_t> departed_;  // machine ids never to be taken again
+    // A new host's word on departures this machine could not take yet.
+    struct PendingDeparture {
+        std::uint32_t from = 0;
+        std::vector<std::uint32_t> departed;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::optional<PendingDeparture> pendingDeparture_;
     bool lost_ = false;
     std::map<std::int32_t, SessionPlayer> players_;
     std::deque<std::pair<std::uint32_t, SessionEvent>> events_;  // with the machine it came from

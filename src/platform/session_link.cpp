@@ -10,6 +10,7 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <unordered_map>
 
@@ -54,12 +55,13 @@ constexpr auto kAnswerWaitMax = milliseconds(1000);
 constexpr auto kRememberLetGo = std::chrono::seconds(60);
 constexpr std::size_t kMaxLetGo = 64;
 
-// The question "do you still have a connection from this address?" and its
-// answer travel outside the transport, on its socket. Neither can be taken
+// The question "do you still have this connection from this address?" (a
+// number to match the answer, and the connection's id, which both sides
+// share) and its answer travel outside the transport, on its socket. Neither can be taken
 // for a transport packet: those never start with these bytes and length.
 constexpr std::array<std::uint8_t, 6> kAskTag{0xFE, 't', 'r', 'l', 'm', '?'};
 constexpr std::array<std::uint8_t, 6> kAnswerTag{0xFE, 't', 'r', 'l', 'm', '!'};
-constexpr std::size_t kAskSize = kAskTag.size() + 4;
+constexpr std::size_t kAskSize = kAskTag.size() + 4 + 4;
 constexpr std::size_t kAnswerSize = kAnswerTag.size() + 4 + 1;
 enum class Answer : std::uint8_t { Connected = 1, LetYouGo = 2, Unknown = 3 };
 
@@ -94,7 +96,7 @@ std::unordered_map<ENetHost*, EnetLink*>& linksByHost() {
 
 class EnetLink final : public SessionLink {
 public:
-    explicit EnetLink(ENetHost* host) : host_(host) {
+    explicit EnetLink(ENetHost* host) : host_(host), lastNonce_(std::random_device{}()) {
         host_->duplicatePeers = kPeersPerAddress;
         host_->maximumPacketSize = kMaxPacket;
         host_->maximumWaitingData = 16 * kMaxPacket;
@@ -248,9 +250,12 @@ private:
                 const std::uint32_t id = idOf(event.peer);
                 connections_.erase(id);
                 event.peer->data = nullptr;
-                const LinkEvent::End end = event.data == kGoodbye ? LinkEvent::End::Goodbye
-                                           : event.data == kLetGo ? LinkEvent::End::DroppedUs
-                                                                  : LinkEvent::End::Silent;
+                // The transport's own time-out, seen first thing after a
+                // stall, means this endpoint was away for seconds: the others
+                // let it go long since.
+                const LinkEvent::End end = event.data == kGoodbye              ? LinkEvent::End::Goodbye
+                                           : event.data == kLetGo || stalled ? LinkEvent::End::DroppedUs
+                                                                               : LinkEvent::End::Silent;
                 if (id) arrived_.push_back({LinkEvent::Kind::Disconnected, id, {}, end});
                 break;
             }
@@ -283,6 +288,7 @@ private:
         std::array<std::uint8_t, kAskSize> bytes{};
         std::copy(kAskTag.begin(), kAskTag.end(), bytes.begin());
         writeU32(bytes.data() + kAskTag.size(), c.nonce);
+        writeU32(bytes.data() + kAskTag.size() + 4, c.peer->connectID);
         sendOutside(c.peer->address, bytes.data(), bytes.size());
     }
 
@@ -324,10 +330,21 @@ private:
                 ++it;
                 continue;
             }
-            if (c.answerNeeded && now - c.heard < milliseconds(kLinkSilenceMs)) {
-                // No answer, but heard since: an ordinary silence settles it from now on.
+            if (c.answerNeeded) {
+                // Asked after a stall. Heard since (what the socket held
+                // through the stall aside): it kept this machine. Not heard
+                // either: it let this machine go, or is gone too; this
+                // machine is out either way, and leaves with a goodbye.
                 c.asking = c.answerNeeded = false;
-                ++it;
+                if (c.heard - c.asked >= 2 * milliseconds(kPingMs) && now - c.heard < milliseconds(kLinkSilenceMs)) {
+                    ++it;
+                    continue;
+                }
+                const std::uint32_t id = it->first;
+                c.peer->data = nullptr;
+                enet_peer_disconnect_now(c.peer, kGoodbye);
+                it = connections_.erase(it);
+                arrived_.push_back({LinkEvent::Kind::Disconnected, id, {}, LinkEvent::End::DroppedUs});
                 continue;
             }
             // Nobody answered: the machine is gone, or frozen; a frozen one
@@ -366,12 +383,12 @@ private:
         letGo_.emplace_back(address, now);
     }
 
-    // What this endpoint has of a connection from `from` (one still being
-    // set up counts: the asker may have finished its half first).
-    Answer answerFor(const ENetAddress& from) const {
+    // What this endpoint has of the connection `connectId` from `from` (one
+    // still being set up counts: the asker may have finished its half first).
+    Answer answerFor(const ENetAddress& from, std::uint32_t connectId) const {
         for (const ENetPeer* p = host_->peers; p < host_->peers + host_->peerCount; ++p)
             if (p->state != ENET_PEER_STATE_DISCONNECTED && p->state != ENET_PEER_STATE_ZOMBIE &&
-                sameAddress(p->address, from))
+                sameAddress(p->address, from) && p->connectID == connectId)
                 return Answer::Connected;
         for (const auto& [address, when] : letGo_)
             if (sameAddress(address, from)) return Answer::LetYouGo;
@@ -395,8 +412,8 @@ private:
         if (tagged(data, size, kAskSize, kAskTag)) {
             std::array<std::uint8_t, kAnswerSize> bytes{};
             std::copy(kAnswerTag.begin(), kAnswerTag.end(), bytes.begin());
-            std::copy(data + kAskTag.size(), data + kAskSize, bytes.begin() + kAnswerTag.size());
-            bytes.back() = static_cast<std::uint8_t>(answerFor(from));
+            std::copy(data + kAskTag.size(), data + kAskTag.size() + 4, bytes.begin() + kAnswerTag.size());
+            bytes.back() = static_cast<std::uint8_t>(answerFor(from, readU32(data + kAskTag.size() + 4)));
             sendOutside(from, bytes.data(), bytes.size());
             return 1;
         }

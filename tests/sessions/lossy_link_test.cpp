@@ -28,7 +28,8 @@ struct Seen {
     int becameHost = 0, lost = 0;
 
     void take() {
-        while (cmd_RecvNetMsg()) {
+        // Bounded, so that a session reporting something without end fails the test instead of holding it.
+        for (int n = 0; n < 100000 && cmd_RecvNetMsg(); ++n) {
             const std::int32_t type = cmd_NetMsgType(), from = cmd_NetMsgFrom();
             const std::string data = takeString(cmd_NetMsgData());
             if (type == 100) ++joined[from];
@@ -152,6 +153,36 @@ TEST_F(LossyLinks, ASessionJoinsTalksLosesAMemberAndItsHostAsOnLoopback) {
     EXPECT_EQ(other.poll(), 0);
     cmd_StopNetGame();
     std::printf("[figures] lossy link: new host after %.0f ms; %s\n", handoverMs, relay.finish().c_str());
+}
+
+// The relay between the machines goes away: every machine hears nobody at
+// once, each reports the session lost, once, and nobody leaves or hosts.
+TEST_F(LossyLinks, WhenTheLinkGoesEveryMachineLosesTheSessionOnce) {
+    const std::int32_t hostPort = [] {
+        NetSocket probe(NetSocket::Kind::Udp);
+        return probe.valid() && probe.bindAny(0) ? probe.localEndpoint()->port : 0;
+    }();
+    auto relay = std::make_unique<test::RelayProcess>(hostPort, test::LinkQuality{0, 0, 0, 0, 0, 1});
+    ASSERT_NE(relay->port(), 0) << "the relay did not start";
+    Machine host([&](Machine& self, std::int32_t) { member(self, hostPort, true); });
+    Machine other([&](Machine& self, std::int32_t) { member(self, relay->port(), false); });
+    std::int32_t player = 0;
+    host.start();
+    ASSERT_TRUE(host.hear(player, 10000));
+    other.start();
+    ASSERT_TRUE(other.hear(player, 10000));
+    setSessionPort(relay->port());
+    ASSERT_EQ(joinLocal("Lossy"), 1);
+    cmd_CreateNetPlayer(rs("me"));
+    Seen seen;
+    ASSERT_TRUE(serve(seen, [&] { return seen.joined.size() == 2; }, 10000));
+    relay.reset();
+    ASSERT_TRUE(serve(seen, [&] { return seen.lost > 0; }, 10000));
+    serve(seen, [] { return false; }, 1000);
+    EXPECT_EQ(seen.lost, 1);
+    EXPECT_TRUE(seen.left.empty());
+    EXPECT_EQ(seen.becameHost, 0);
+    cmd_StopNetGame();
 }
 
 }  // namespace

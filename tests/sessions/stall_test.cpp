@@ -1,5 +1,5 @@
 // A machine whose process stalls (SIGSTOP, then SIGCONT) for every length
-// from half a second to three, as host and as client, with two and with
+// from half a second to three, and for six, as host and as client, with two and with
 // three machines. Whatever the length, the session never splits: either
 // every machine goes on as before, or the stalled one learns that the others
 // let it go (200) and they all saw it leave, with exactly one host among
@@ -175,8 +175,12 @@ void check(const Scenario& s) {
 
 void runStalls(int machines) {
     std::vector<Scenario> all;
-    for (const bool hostStalls : {false, true})
+    // And one past the transport's own time-out, which then ends the
+    // connections before anything else is read.
+    for (const bool hostStalls : {false, true}) {
         for (int ms = 500; ms <= 3000; ms += 100) all.push_back({machines, hostStalls, ms, {}, {}});
+        all.push_back({machines, hostStalls, 6000, {}, {}});
+    }
     constexpr std::size_t kAtOnce = 13;
     for (std::size_t first = 0; first < all.size(); first += kAtOnce) {
         std::vector<Scenario*> batch;

@@ -113,6 +113,15 @@ std::optional<NetMessage> takemessage() {
     Inbox& in = inbox();
     while (in.open && trelm::RecvNetMsg()) {
         NetMessage m{trelm::NetMsgType(), trelm::NetMsgFrom(), trelm::NetMsgTo(), trelm::NetMsgData()};
+        // The session's own news, which a member could try to send as a game
+        // message: it names no sender, and announces a player only once.
+        const bool forged = ((m.type == kNetBecameHost || m.type == kNetSessionLost) && m.from > 0) ||
+                            (m.type == kNetJoined && in.players.count(m.from) > 0);
+        if (forged) {
+            netlog("Ignored message " + std::to_string(m.type) + " from " + std::to_string(m.from) + ": the session's own");
+            reportnet("ignored " + std::to_string(m.type) + " from " + std::to_string(m.from));
+            continue;
+        }
         if (m.type == kNetJoined) in.players.insert(m.from);
         else if (m.type == kNetLeft) in.players.erase(m.from);
         else if (m.type == kNetSessionLost) in.players.clear();

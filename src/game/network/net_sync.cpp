@@ -53,18 +53,21 @@ PlayerTable currentTable() {
     return table;
 }
 
-// The last step this machine numbered as host, and the highest it was sent
-// as a client: a machine that takes over numbers on from there, so no
-// acknowledgement meant for the host before it can answer one of its own.
+// The sendings this machine numbered as host. A step carries the host's
+// machine (the high bits of its player id) above its own count, so no
+// acknowledgement meant for an earlier host can answer a later one.
 int laststep = 0;
-int highestseen = 0;
+
+int nextstep() {
+    laststep = (laststep + 1) & 0xFFFF;
+    return (g().machineid >> 16) << 16 | laststep;
+}
 
 // Sends `text` to `p` every two seconds until `ack` naming this sending comes
 // from it, it leaves, or two minutes pass.
 void sendUntilAcknowledged(int type, const std::string& text, tplayerball& p, int ack) {
     NetStats& stats = netstats();
-    laststep = std::max(laststep, highestseen) + 1;
-    const int step = laststep;
+    const int step = nextstep();
     const std::string stamped = withStep(text, step);
     const long long start = netnow();
     long long sent = start;
@@ -257,7 +260,6 @@ bool notesyncmessage(const NetMessage& m) {
     if (m.type != kNetTable && m.type != kNetMarbles) return false;
     if (g().gametype != 2) return true;
     const Stepped stepped = splitStep(m.data);
-    if (stepped.step) highestseen = std::max(highestseen, *stepped.step);
     const std::string answer = stepped.step ? trelm::intToText(*stepped.step) : "";
     if (m.type == kNetTable) {
         std::optional<PlayerTable> table = decodePlayerTable(stepped.text);
