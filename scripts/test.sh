@@ -56,9 +56,11 @@ stage "sanitizer build and tests"
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DTRELM_SANITIZE=ON -DTRELM_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 # intercept_tls_get_addr=0 also for the programs the tests start: see tests/test_main.cpp.
+# Whole matches across the slow relay add minutes here and nothing the
+# session tests across it do not check under the sanitizers.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  with_display ctest --test-dir build-asan -j "$jobs" --timeout 600 -LE demo-sweep
+  with_display ctest --test-dir build-asan -j "$jobs" --timeout 600 -LE demo-sweep -E '^LossyMatch\.'
 
 stage "random command sequences under the sanitizers (${command_fuzz_runs} runs)"
 # A fixed seed and count, so every run of this script tries the same
