@@ -172,6 +172,11 @@ void NetSession::handle(const LinkEvent& event) {
             loseSession();
             return;
         }
+        if (member && event.end == LinkEvent::End::SilentAfterStall && !otherMemberHeard(member->id)) {
+            // Nobody answered after this machine's stall: the others let it go.
+            loseSession();
+            return;
+        }
         if (member && event.end == LinkEvent::End::Goodbye) {
             machinesLost({member->id});
         } else if (member) {
@@ -331,6 +336,15 @@ std::size_t NetSession::forgetAnnouncement(std::int32_t player) {
     return std::erase_if(events_, [player](const auto& e) {
         return e.second.kind == SessionEvent::Kind::Joined && (player == 0 || e.second.player == player);
     });
+}
+
+bool NetSession::otherMemberHeard(std::uint32_t except) const {
+    for (const auto& [id, m] : machines_) {
+        if (id == except || !m.peer) continue;
+        const int quiet = link_->quietMs(m.peer);
+        if (quiet >= 0 && quiet < kHeardMs) return true;
+    }
+    return false;
 }
 
 void NetSession::settleSilent() {

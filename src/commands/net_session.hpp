@@ -93,6 +93,8 @@ private:
     void takeDeparture(const Machine& from, const std::vector<std::uint32_t>& departed);
     void retryDeparture();
     void settleSilent();
+    // Whether a member other than `except` was heard lately.
+    bool otherMemberHeard(std::uint32_t except) const;
     void loseSession();
     // Hosts tell the local network about their session.
     void answerDiscovery();

@@ -330,21 +330,13 @@ private:
                 ++it;
                 continue;
             }
-            if (c.answerNeeded) {
-                // Asked after a stall. Heard since (what the socket held
-                // through the stall aside): it kept this machine. Not heard
-                // either: it let this machine go, or is gone too; this
-                // machine is out either way, and leaves with a goodbye.
-                c.asking = c.answerNeeded = false;
-                if (c.heard - c.asked >= 2 * milliseconds(kPingMs) && now - c.heard < milliseconds(kLinkSilenceMs)) {
-                    ++it;
-                    continue;
-                }
-                const std::uint32_t id = it->first;
-                c.peer->data = nullptr;
-                enet_peer_disconnect_now(c.peer, kGoodbye);
-                it = connections_.erase(it);
-                arrived_.push_back({LinkEvent::Kind::Disconnected, id, {}, LinkEvent::End::DroppedUs});
+            // Asked after a stall and heard since (what the socket held
+            // through the stall aside): it kept this machine.
+            const bool stallAsked = c.answerNeeded;
+            c.asking = c.answerNeeded = false;
+            if (stallAsked && c.heard - c.asked >= 2 * milliseconds(kPingMs) &&
+                now - c.heard < milliseconds(kLinkSilenceMs)) {
+                ++it;
                 continue;
             }
             // Nobody answered: the machine is gone, or frozen; a frozen one
@@ -354,7 +346,8 @@ private:
             c.peer->data = nullptr;
             enet_peer_disconnect_now(c.peer, kLetGo);
             it = connections_.erase(it);
-            arrived_.push_back({LinkEvent::Kind::Disconnected, id, {}, LinkEvent::End::Silent});
+            arrived_.push_back({LinkEvent::Kind::Disconnected, id, {},
+                                stallAsked ? LinkEvent::End::SilentAfterStall : LinkEvent::End::Silent});
         }
     }
 

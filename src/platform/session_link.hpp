@@ -23,7 +23,9 @@ struct LinkEvent {
     // Why a connection ended: the other side said goodbye (or answered that
     // it has no connection from here), it fell silent, or it let this
     // endpoint go while this one was not answering (the whole process frozen).
-    enum class End { Goodbye, Silent, DroppedUs };
+    // SilentAfterStall: asked after this endpoint's stall, it neither answered
+    // nor was heard: either it is gone, or everyone let this endpoint go.
+    enum class End { Goodbye, Silent, DroppedUs, SilentAfterStall };
     Kind kind = Kind::Received;
     std::uint32_t peer = 0;
     std::vector<std::uint8_t> data;  // Received
