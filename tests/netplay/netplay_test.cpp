@@ -54,6 +54,28 @@ Machines hostAndClients(int machines, const std::vector<std::string>& hostOption
     return all;
 }
 
+// Kills the host of a three-machine match once Client1 has begun a turn,
+// and waits for one of the two left to take over and play on; prints how
+// long that took, after `what`.
+void killHostUntilPlayGoesOn(Machines& machines, Machines& left, Machine*& newHost, const char* what) {
+    ASSERT_TRUE(machines[1]->waitForLine("turn 1", 300)) << stories(machines);
+    machines[0]->signal(SIGKILL);
+    const auto killed = Clock::now();
+    left.push_back(std::move(machines[1]));
+    left.push_back(std::move(machines[2]));
+    const int turnsBefore = std::max(left[0]->count("turn "), left[1]->count("turn "));
+    ASSERT_TRUE(left[0]->waitFor(
+        [&] {
+            for (const auto& m : left)
+                if (m->said("hosting")) newHost = m.get();
+            return newHost != nullptr;
+        },
+        60))
+        << stories(left);
+    ASSERT_TRUE(newHost->waitFor([&] { return newHost->count("turn ") > turnsBefore; }, 120)) << stories(left);
+    std::printf("[figures] %s: play went on at the new host after %.1f s\n", what, secondsSince(killed));
+}
+
 // Who played each turn and the score it left, in order.
 std::vector<std::pair<std::string, int>> playedTurns(const nlohmann::json& summary) {
     std::vector<std::pair<std::string, int>> list;
@@ -195,24 +217,10 @@ TEST_F(NetworkMatch, AClientKilledMidMatchIsSkipped) {
 
 TEST_F(NetworkMatch, WhenTheHostIsKilledOneClientTakesOver) {
     Machines machines = hostAndClients(3);
-    ASSERT_TRUE(machines[1]->waitForLine("turn 1", 300)) << stories(machines);
-    machines[0]->signal(SIGKILL);
-    const auto killed = Clock::now();
     Machines left;
-    left.push_back(std::move(machines[1]));
-    left.push_back(std::move(machines[2]));
-    const int turnsBefore = std::max(left[0]->count("turn "), left[1]->count("turn "));
     Machine* newHost = nullptr;
-    ASSERT_TRUE(left[0]->waitFor(
-        [&] {
-            for (const auto& m : left)
-                if (m->said("hosting")) newHost = m.get();
-            return newHost != nullptr;
-        },
-        60))
-        << stories(left);
-    ASSERT_TRUE(newHost->waitFor([&] { return newHost->count("turn ") > turnsBefore; }, 120)) << stories(left);
-    std::printf("[figures] host killed: play went on at the new host after %.1f s\n", secondsSince(killed));
+    killHostUntilPlayGoesOn(machines, left, newHost, "host killed");
+    if (HasFatalFailure()) return;
     expectSameEnd(left);
     // The machine that stays longest after the match may take over from the
     // new host as that one leaves; during play there was one.
@@ -369,23 +377,10 @@ TEST_F(LossyMatch, WhenTheHostIsKilledTheOthersFinishTheMatch) {
     trelm::test::RelayProcess* relay = nullptr;
     Machines machines = start(3, relay);
     ASSERT_NE(relay->port(), 0) << "the relay did not start";
-    ASSERT_TRUE(machines[1]->waitForLine("turn 1", 300)) << stories(machines);
-    machines[0]->signal(SIGKILL);
-    const auto killed = Clock::now();
     Machines left;
-    left.push_back(std::move(machines[1]));
-    left.push_back(std::move(machines[2]));
-    const int turnsBefore = std::max(left[0]->count("turn "), left[1]->count("turn "));
     Machine* newHost = nullptr;
-    ASSERT_TRUE(left[0]->waitFor(
-        [&] {
-            for (const auto& m : left)
-                if (m->said("hosting")) newHost = m.get();
-            return newHost != nullptr && newHost->count("turn ") > turnsBefore;
-        },
-        120))
-        << stories(left);
-    std::printf("[figures] lossy link: play went on at the new host after %.1f s\n", secondsSince(killed));
+    killHostUntilPlayGoesOn(machines, left, newHost, "lossy link");
+    if (HasFatalFailure()) return;
     expectSameEnd(left);
     EXPECT_EQ(playedTurns(left[0]->summary()), playedTurns(left[1]->summary()));
 }

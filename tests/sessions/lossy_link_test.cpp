@@ -105,10 +105,7 @@ void member(Machine& self, std::int32_t port, bool hosts) {
 using LossyLinks = test::SessionTest;
 
 TEST_F(LossyLinks, ASessionJoinsTalksLosesAMemberAndItsHostAsOnLoopback) {
-    const std::int32_t hostPort = [] {
-        NetSocket probe(NetSocket::Kind::Udp);
-        return probe.valid() && probe.bindAny(0) ? probe.localEndpoint()->port : 0;
-    }();
+    const std::int32_t hostPort = test::freeSessionPort();
     test::RelayProcess relay(hostPort, {});
     ASSERT_NE(relay.port(), 0) << "the relay did not start";
     Machine host([&](Machine& self, std::int32_t) { member(self, hostPort, true); });
@@ -158,10 +155,7 @@ TEST_F(LossyLinks, ASessionJoinsTalksLosesAMemberAndItsHostAsOnLoopback) {
 // The relay between the machines goes away: every machine hears nobody at
 // once, each reports the session lost, once, and nobody leaves or hosts.
 TEST_F(LossyLinks, WhenTheLinkGoesEveryMachineLosesTheSessionOnce) {
-    const std::int32_t hostPort = [] {
-        NetSocket probe(NetSocket::Kind::Udp);
-        return probe.valid() && probe.bindAny(0) ? probe.localEndpoint()->port : 0;
-    }();
+    const std::int32_t hostPort = test::freeSessionPort();
     auto relay = std::make_unique<test::RelayProcess>(hostPort, test::LinkQuality{0, 0, 0, 0, 0, 1});
     ASSERT_NE(relay->port(), 0) << "the relay did not start";
     Machine host([&](Machine& self, std::int32_t) { member(self, hostPort, true); });

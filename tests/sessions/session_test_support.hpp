@@ -134,12 +134,18 @@ inline void serveUntil(std::vector<Msg>& seen, const std::function<bool()>& done
     }
 }
 
+// A UDP port free a moment ago; 0 when none could be had.
+inline std::int32_t freeSessionPort() {
+    NetSocket probe(NetSocket::Kind::Udp);
+    return probe.valid() && probe.bindAny(0) ? probe.localEndpoint()->port : 0;
+}
+
 class SessionTest : public testing::Test {
 protected:
     void SetUp() override {
-        NetSocket probe(NetSocket::Kind::Udp);
-        ASSERT_TRUE(probe.valid() && probe.bindAny(0));
-        setSessionPort(probe.localEndpoint()->port);
+        const std::int32_t port = freeSessionPort();
+        ASSERT_NE(port, 0);
+        setSessionPort(port);
         ASSERT_TRUE(multiplayLibrary.create());
     }
     void TearDown() override { multiplayLibrary.destroy(); }

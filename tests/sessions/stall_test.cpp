@@ -72,12 +72,6 @@ void member(Machine& self, std::int32_t port, bool hosts) {
     cmd_StopNetGame();
 }
 
-std::int32_t freePort() {
-    NetSocket probe(NetSocket::Kind::Udp);
-    if (!probe.valid() || !probe.bindAny(0)) return 0;
-    return probe.localEndpoint()->port;
-}
-
 struct Scenario {
     int machines = 2;
     bool hostStalls = false;
@@ -105,7 +99,7 @@ bool askAll(Scenario& s) {
 // machine saw.
 void runBatch(std::vector<Scenario*>& batch) {
     for (Scenario* s : batch) {
-        const std::int32_t port = freePort();
+        const std::int32_t port = test::freeSessionPort();
         ASSERT_NE(port, 0);
         for (int i = 0; i < s->machines; ++i) {
             const bool hosts = i == 0;
