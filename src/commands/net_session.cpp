@@ -350,13 +350,9 @@ bool NetSession::otherMemberHeard(std::uint32_t except) const {
 void NetSession::settleSilent() {
     if (pendingDeparture_) retryDeparture();
     if (silent_.empty() || lost_) return;
-    bool othersLeft = false, othersHeard = false;
-    for (const auto& [id, m] : machines_) {
-        if (!m.peer) continue;
-        othersLeft = true;
-        const int quiet = link_->quietMs(m.peer);
-        othersHeard = othersHeard || (quiet >= 0 && quiet < kHeardMs);
-    }
+    // The silent ones no longer have a connection.
+    const bool othersLeft = std::ranges::any_of(machines_, [](const auto& m) { return m.second.peer != 0; });
+    const bool othersHeard = otherMemberHeard(0);
     // Everyone at once, and more than one: the others still have each other.
     // With a single other machine nobody can tell, and it counts as gone.
     if (!othersLeft && silent_.size() >= 2) return loseSession();
