@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "platform/dialog_window.hpp"
+#include "platform/platform_test_support.hpp"
+#include "private_display.hpp"
 
 namespace trelm {
 namespace {
@@ -17,7 +19,20 @@ SDL_Window* windowTitled(const char* title) {
     return nullptr;
 }
 
+// The next event of the dialog's own other than a pointer move: the window
+// may open under the pointer, and the server says so when it likes.
+bool nextBesidesMoves(DialogSurface& surface, DialogEvent& e, int ms) {
+    while (surface.waitEvent(e, ms))
+        if (e.kind != DialogEvent::Kind::MouseMove) return true;
+    return false;
+}
+
 TEST(DialogWindow, HandsOverItsOwnEventsAndKeepsOthersForLater) {
+    // A server of its own: on a shared one another test's pointer and focus
+    // reach this window.
+    test::PrivateDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "no X server";
+    test::ScopedEnv onIt("DISPLAY", display.name());
     // The event queue outlives the dialog, as the runtime's own window keeps it.
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
     struct Quit {
@@ -67,17 +82,17 @@ TEST(DialogWindow, HandsOverItsOwnEventsAndKeepsOthersForLater) {
     close.window.event = SDL_WINDOWEVENT_CLOSE;
     SDL_PushEvent(&close);
 
-    ASSERT_TRUE(surface->waitEvent(e, 1000));
+    ASSERT_TRUE(nextBesidesMoves(*surface, e, 1000));
     EXPECT_EQ(e.kind, DialogEvent::Kind::MouseDown);
     EXPECT_EQ(e.x, 30);
     EXPECT_EQ(e.y, 40);
     EXPECT_EQ(e.clicks, 2);
-    ASSERT_TRUE(surface->waitEvent(e, 1000));
+    ASSERT_TRUE(nextBesidesMoves(*surface, e, 1000));
     EXPECT_EQ(e.kind, DialogEvent::Kind::Text);
     EXPECT_EQ(e.text, "\xE9\x80");
-    ASSERT_TRUE(surface->waitEvent(e, 1000));
+    ASSERT_TRUE(nextBesidesMoves(*surface, e, 1000));
     EXPECT_EQ(e.kind, DialogEvent::Kind::Close);
-    EXPECT_FALSE(surface->waitEvent(e, 20));
+    EXPECT_FALSE(nextBesidesMoves(*surface, e, 20));
 
     surface.reset();
     SDL_Event back{};
