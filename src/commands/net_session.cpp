@@ -1,8 +1,10 @@
 #include "commands/net_session.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "commands/socket_wait.hpp"
+#include "platform/environment.hpp"
 
 namespace trelm {
 
@@ -35,7 +37,34 @@ SessionPacket packet(PacketKind kind) {
 
 std::uint32_t ownerOf(std::int32_t player) { return static_cast<std::uint32_t>(player) >> 16; }
 
+const char* endName(LinkEvent::End end) {
+    switch (end) {
+    case LinkEvent::End::Goodbye: return "said goodbye";
+    case LinkEvent::End::Silent: return "fell silent";
+    case LinkEvent::End::DroppedUs: return "let this machine go";
+    case LinkEvent::End::SilentAfterStall: return "did not answer after this machine's stall";
+    }
+    return "";
+}
+
+std::string idList(const std::vector<std::uint32_t>& ids) {
+    std::string text;
+    for (std::uint32_t id : ids) text += (text.empty() ? "" : " ") + std::to_string(id);
+    return text;
+}
+
 }  // namespace
+
+// With TRELM_SESSION_LOG set, what the session decided and why goes to the
+// standard error, one line each: what happened on a real network shows there.
+void NetSession::log(const std::string& text) const {
+    static const bool on = !environmentVariable("TRELM_SESSION_LOG").value_or("").empty();
+    if (!on) return;
+    // The system's steady clock: lines of machines on one computer compare.
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    std::fprintf(stderr, "session %u at %lld ms: %s\n", machine_, static_cast<long long>(ms.count()), text.c_str());
+}
 
 std::unique_ptr<NetSession> NetSession::host(const std::string& name, std::int32_t port) {
     auto link = SessionLink::open(port);
@@ -100,8 +129,7 @@ void NetSession::service() {
 bool NetSession::awaitJoin(const std::string& name, const NetEndpoint& at) {
     joinPeer_ = link_->connect(at);
     if (!joinPeer_) return false;
-    const Deadline deadline(kJoinMs);
-    auto waitFor = [&](auto done) {
+    auto waitFor = [&](const Deadline& deadline, auto done) {
         for (;;) {
             pump(kSliceMs);
             if (done() || joinRefused_) return done();
@@ -109,24 +137,35 @@ bool NetSession::awaitJoin(const std::string& name, const NetEndpoint& at) {
             keepResponsive();
         }
     };
-    if (!waitFor([&] { return offeredName_.has_value(); }) || *offeredName_ != name) return false;
+    const Deadline hostAnswers(kJoinMs);
+    if (!waitFor(hostAnswers, [&] { return offeredName_.has_value(); }) || *offeredName_ != name) {
+        log(offeredName_ ? "join: another game there" : "join: no session answered");
+        return false;
+    }
     name_ = name;  // told to newcomers once this machine hosts
     SessionPacket join = packet(PacketKind::Join);
     join.name = name;
     join.port = static_cast<std::uint16_t>(link_->port());
     link_->send(joinPeer_, encodePacket(join), true);
-    if (!waitFor([&] { return machine_ != 0; })) return false;
-    // Every member greeted answers with its players; one that does not is left out.
-    waitFor([&] {
+    if (!waitFor(hostAnswers, [&] { return machine_ != 0; })) {
+        log("join: the host did not welcome this machine");
+        return false;
+    }
+    // Every member greeted answers with its players. One that does not fails
+    // the join: the others would count this machine in while that one never
+    // heard of it, and the next host election would split the session.
+    const Deadline membersAnswer(kJoinMs);
+    const bool all = waitFor(membersAnswer, [&] {
         return std::all_of(machines_.begin(), machines_.end(), [](const auto& m) { return m.second.ready; });
     });
-    if (joinRefused_) return false;
-    std::vector<std::uint32_t> silent;
-    for (const auto& [id, m] : machines_)
-        if (!m.ready) silent.push_back(id);
-    for (std::uint32_t id : silent) {
-        link_->disconnect(machines_[id].peer);
-        machines_.erase(id);
+    if (joinRefused_) {
+        log("join: a member refused this machine");
+        return false;
+    }
+    if (!all) {
+        for (const auto& [id, m] : machines_)
+            if (!m.ready) log("join: machine " + std::to_string(id) + " did not answer");
+        return false;
     }
     joinPeer_ = 0;
     return true;
@@ -167,14 +206,15 @@ void NetSession::handle(const LinkEvent& event) {
         }
         return;
     case LinkEvent::Kind::Disconnected:
+        if (member) log("machine " + std::to_string(member->id) + " " + endName(event.end));
         if (member && event.end == LinkEvent::End::DroppedUs) {
             // The others let this machine go; carrying on alone would split the game.
-            loseSession();
+            loseSession("let go by machine " + std::to_string(member->id));
             return;
         }
         if (member && event.end == LinkEvent::End::SilentAfterStall && !otherMemberHeard(member->id)) {
             // Nobody answered after this machine's stall: the others let it go.
-            loseSession();
+            loseSession("nobody heard after a stall");
             return;
         }
         if (member && event.end == LinkEvent::End::Goodbye) {
@@ -355,7 +395,7 @@ void NetSession::settleSilent() {
     const bool othersHeard = otherMemberHeard(0);
     // Everyone at once, and more than one: the others still have each other.
     // With a single other machine nobody can tell, and it counts as gone.
-    if (!othersLeft && silent_.size() >= 2) return loseSession();
+    if (!othersLeft && silent_.size() >= 2) return loseSession("every member fell silent");
     if (othersLeft && !othersHeard && std::chrono::steady_clock::now() - firstSilent_ < kSilenceGrace) return;
     std::vector<std::uint32_t> gone;
     gone.swap(silent_);
@@ -367,8 +407,9 @@ void NetSession::answerDiscovery() {
                          encodeDiscoveryReply({name_, static_cast<std::uint16_t>(link_->port())}));
 }
 
-void NetSession::loseSession() {
+void NetSession::loseSession(const std::string& why) {
     if (lost_) return;
+    log("session lost: " + why);
     lost_ = true;
     silent_.clear();
     pendingDeparture_.reset();
@@ -398,10 +439,12 @@ void NetSession::machinesLost(const std::vector<std::uint32_t>& machines) {
             }
         }
     }
+    log("machines gone: " + idList(machines));
     if (!hostGone) return;
     // The oldest machine left takes over; every machine reaches the same answer.
     hostMachine_ = machine_;
     for (const auto& [id, m] : machines_) hostMachine_ = std::min(hostMachine_, id);
+    log("host now " + std::to_string(hostMachine_));
     if (hosting() && !hostReported_) {
         hostReported_ = true;
         lastMachine_ = std::min(lastMachine_ + kMigrationIdGap, kMaxMachine);
@@ -440,13 +483,19 @@ void NetSession::takeDeparture(const Machine& from, const std::vector<std::uint3
         if (m.peer && quiet >= 0 && quiet < kHeardMs) {
             // Its goodbye may have been lost on the way here: asked again
             // while this machine judges it for itself.
-            if (!pendingDeparture_)
+            if (!pendingDeparture_) {
+                log("departure of " + idList(departed) + " from machine " + std::to_string(from.id) +
+                    " waits: machine " + std::to_string(id) + " still heard");
                 pendingDeparture_ = PendingDeparture{from.id, departed, std::chrono::steady_clock::now()};
+            }
             return;
         }
         gone.push_back(id);
     }
-    if (successor != from.id || gone.empty()) return;
+    if (successor != from.id || gone.empty()) {
+        log("departure of " + idList(departed) + " from machine " + std::to_string(from.id) + " refused");
+        return;
+    }
     std::erase_if(silent_, [&](std::uint32_t id) { return std::ranges::find(gone, id) != gone.end(); });
     for (std::uint32_t id : gone)
         if (const std::uint32_t peer = machines_[id].peer) link_->disconnect(peer);

@@ -46,7 +46,8 @@ public:
     // Asks the machine at `at` for its session; joins only when the name
     // matches exactly. Listens on `at`'s port too when it is free, so that
     // this machine can be found there once it hosts. Returns once every
-    // member has told its players; null when any member refuses.
+    // member has told its players; null when any member refuses or does not
+    // answer within 3 seconds.
     static std::unique_ptr<NetSession> join(const std::string& name, const NetEndpoint& at);
 
     ~NetSession();
@@ -95,7 +96,8 @@ private:
     void settleSilent();
     // Whether a member other than `except` was heard lately.
     bool otherMemberHeard(std::uint32_t except) const;
-    void loseSession();
+    void loseSession(const std::string& why);
+    void log(const std::string& text) const;
     // Hosts tell the local network about their session.
     void answerDiscovery();
     void learn(const PlayerEntry& player, std::uint32_t owner);

@@ -172,8 +172,9 @@ protected:
         ::setenv("TRELM_SESSION_PORT", std::to_string(listd::test::freePort(SOCK_DGRAM)).c_str(), 1);
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
-        ::setenv("LP_NUM_THREADS", "1", 1);
         ::setenv("ALSOFT_DRIVERS", "null", 1);
+        // A failure's story then says what each machine's session decided.
+        ::setenv("TRELM_SESSION_LOG", "1", 1);
         const char* asan = std::getenv("ASAN_OPTIONS");
         const std::string options = asan ? asan : "";
         if (options.find("detect_leaks=0") == std::string::npos)

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,6 +50,19 @@ public:
             return p && p->kind == kind;
         });
         return event ? decodePacket(event->data) : std::nullopt;
+    }
+    // Joins the session called `name` as a member, by the rules; its Welcome.
+    std::optional<SessionPacket> joinAsMember(const std::string& name) {
+        SessionPacket enumerate;
+        enumerate.kind = PacketKind::Enumerate;
+        send(enumerate);
+        if (!awaitPacket(PacketKind::SessionInfo)) return std::nullopt;
+        SessionPacket join;
+        join.kind = PacketKind::Join;
+        join.name = name;
+        join.port = static_cast<std::uint16_t>(port());
+        send(join);
+        return awaitPacket(PacketKind::Welcome);
     }
     bool disconnected(int ms = 3000) {
         return await([](const LinkEvent& e) { return e.kind == LinkEvent::Kind::Disconnected; }, ms).has_value();
@@ -135,13 +149,7 @@ TEST_F(UntrustedPeers, AMemberSpeaksOnlyForItsOwnPlayersAndCannotFloodTheQueue) 
     ASSERT_EQ(cmd_HostNetGame(rs("Safe")), 2);
     const std::int32_t ann = cmd_CreateNetPlayer(rs("ann"));
     Rogue rogue(sessionListenPort());
-    rogue.send(packetOf(PacketKind::Enumerate));
-    ASSERT_TRUE(rogue.awaitPacket(PacketKind::SessionInfo));
-    SessionPacket join = packetOf(PacketKind::Join);
-    join.name = "Safe";
-    join.port = static_cast<std::uint16_t>(rogue.port());
-    rogue.send(join);
-    const auto welcome = rogue.awaitPacket(PacketKind::Welcome);
+    const auto welcome = rogue.joinAsMember("Safe");
     ASSERT_TRUE(welcome);
     EXPECT_EQ(welcome->players, (std::vector<PlayerEntry>{{ann, "ann"}}));
     const auto mine = static_cast<std::int32_t>(welcome->machine << 16 | 1);
@@ -180,6 +188,24 @@ TEST_F(UntrustedPeers, AMemberSpeaksOnlyForItsOwnPlayersAndCannotFloodTheQueue) 
     rogue.send(gameFrom(mine, "after"));
     rogue.settle(300);
     EXPECT_EQ(rogue.delivered.back().data, "after");
+}
+
+// A member that never answers the newcomer's greeting (here one that ignores
+// it; on a real network one the newcomer cannot reach) fails the join: in
+// without that member, the newcomer and the member would each count the other
+// differently, and the next host election would make two hosts.
+TEST_F(UntrustedPeers, ANewcomerAMemberDoesNotAnswerIsNotLetIn) {
+    test::Machine newcomer([] { EXPECT_EQ(cmd_JoinNetGame(rs("Safe"), rs("127.0.0.1")), 0); });
+    ASSERT_EQ(cmd_HostNetGame(rs("Safe")), 2);
+    Rogue mute(sessionListenPort());
+    ASSERT_TRUE(mute.joinAsMember("Safe"));
+
+    newcomer.start();
+    // The newcomer greets the mute member, which lets its greeting wait.
+    ASSERT_TRUE(mute.awaitPacket(PacketKind::Hello));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (newcomer.poll() < 0 && std::chrono::steady_clock::now() < end) mute.settle(100);
+    EXPECT_EQ(newcomer.poll(), 0);
 }
 
 }  // namespace
