@@ -30,7 +30,7 @@ done >"$cases"
 export build work cap
 play() {  # VARIANT SCENE PLAYERS SEED
   local line
-  line=$(env -u DISPLAY LP_NUM_THREADS=1 ALSOFT_DRIVERS=null "$build/apps/kamiro" --data "$work/data" --demo --fast \
+  line=$(env -u DISPLAY LP_NUM_THREADS=0 ALSOFT_DRIVERS=null "$build/apps/kamiro" --data "$work/data" --demo --fast \
     --draw-every 15 --variant "$1" --scene "$2" --players "$3" --seed "$4" --max-frames "$cap" 2>/dev/null | tail -n 1)
   local frames left
   frames=$(sed -n 's/.*"frames": \([0-9]*\).*/\1/p' <<<"$line")

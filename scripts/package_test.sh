@@ -44,7 +44,7 @@ icon=$(sed -n 's/^Icon=//p' "$prefix/share/applications/kamiro-vesta.desktop")
 before=$(cd "$prefix/share/kamiro-vesta" && find . | sort | md5sum)
 mkdir -p "$scratch/home"
 env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$scratch/home" PATH="$prefix/bin:$PATH" \
-  LP_NUM_THREADS=1 ALSOFT_DRIVERS=null $command --demo --fast --seed 5 --max-frames 60 \
+  LP_NUM_THREADS=0 ALSOFT_DRIVERS=null $command --demo --fast --seed 5 --max-frames 60 \
   >"$scratch/report.json" 2>"$scratch/stderr.txt" || { cat "$scratch/stderr.txt"; exit 1; }
 grep -q '"frames": 60' "$scratch/report.json" || { echo "no report"; cat "$scratch/report.json"; exit 1; }
 grep -q '^\[Scene 1\]' "$scratch/home/.config/kamiro-vesta/mirk.ini" ||

@@ -26,9 +26,8 @@ inline pid_t spawn(const std::vector<std::string>& argv, const std::string& disp
     if (pid != 0) return pid;
     if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
-    // One rendering thread, no sound device; a sanitizer build checks all but
-    // leaks, as for the demo (the GL driver unloaded at exit leaves some).
-    ::setenv("LP_NUM_THREADS", "1", 1);
+    // No sound device; a sanitizer build checks all but leaks, as for the
+    // demo (the GL driver unloaded at exit leaves some).
     ::setenv("ALSOFT_DRIVERS", "null", 1);
     const char* asan = std::getenv("ASAN_OPTIONS");
     ::setenv("ASAN_OPTIONS", ((asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0").c_str(), 1);

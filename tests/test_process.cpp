@@ -25,6 +25,12 @@ void prepareTestProcess() {
     setenv("TRELM_DIALOGS", "stderr", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
+    // The software GL driver draws on the calling thread. With threads of its
+    // own, a wait for a fence can return, and the fence be freed, a moment
+    // before the driver's thread that signalled it lets go of its lock; the
+    // heap is then damaged ("free(): corrupted unsorted chunks" later on).
+    // Reading a frame back (every 2D drawing over 3D) waits for one.
+    setenv("LP_NUM_THREADS", "0", 0);
     // For the runtime processes the tests start.
     setenv("LSAN_OPTIONS", "suppressions=" TRELM_LSAN_SUPPRESSIONS_FILE, 0);
     // The GL driver keeps a few allocations for the life of the process but is

@@ -63,13 +63,14 @@ struct DemoRun {
     nlohmann::json report;  // the last line of the output, when it is JSON
 };
 
-// kamiro --data FOLDER ARGS, offscreen, one rendering thread, no sound device.
+// kamiro --data FOLDER ARGS, offscreen, no sound device (the test process's
+// settings, tests/test_process.cpp, hold for the renderer).
 // A sanitizer build checks it for everything but leaks: the GL driver it
 // unloads at exit leaves allocations no suppression can name (the game's own
 // leaks are checked in-process by the game's tests).
 inline DemoRun runKamiro(const DemoFolder& folder, const std::string& args, int timeoutSeconds = 900) {
     const std::filesystem::path out = folder.root() / "stdout.txt", err = folder.root() / "stderr.txt";
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY LP_NUM_THREADS=1 ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" timeout " + std::to_string(timeoutSeconds) +
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" timeout " + std::to_string(timeoutSeconds) +
                                 " " + trelm::test::binaryDir() + "/apps/kamiro --data " + folder.data().string() + " " +
                                 args + " >" + out.string() + " 2>" + err.string() + " </dev/null";
     const int status = std::system(command.c_str());
