@@ -42,6 +42,20 @@ void expectSameEnd(const Machines& machines, int seconds = 600) {
     }
 }
 
+// The machine among `machines` that says a line starting with `prefix`
+// within `seconds`; null when none does.
+Machine* whichSays(const Machines& machines, const std::string& prefix, int seconds) {
+    Machine* found = nullptr;
+    machines.front()->waitFor(
+        [&] {
+            for (const auto& m : machines)
+                if (m->said(prefix)) found = m.get();
+            return found != nullptr;
+        },
+        seconds);
+    return found;
+}
+
 Machines hostAndClients(int machines, const std::vector<std::string>& hostOptions = {"--unlisted"},
                         const DemoFolder::Settings& settings = {}) {
     Machines all;
@@ -64,14 +78,8 @@ void killHostUntilPlayGoesOn(Machines& machines, Machines& left, Machine*& newHo
     left.push_back(std::move(machines[1]));
     left.push_back(std::move(machines[2]));
     const int turnsBefore = std::max(left[0]->count("turn "), left[1]->count("turn "));
-    ASSERT_TRUE(left[0]->waitFor(
-        [&] {
-            for (const auto& m : left)
-                if (m->said("hosting")) newHost = m.get();
-            return newHost != nullptr;
-        },
-        60))
-        << stories(left);
+    newHost = whichSays(left, "hosting", 60);
+    ASSERT_TRUE(newHost) << stories(left);
     ASSERT_TRUE(newHost->waitFor([&] { return newHost->count("turn ") > turnsBefore; }, 120)) << stories(left);
     std::printf("[figures] %s: play went on at the new host after %.1f s\n", what, secondsSince(killed));
 }
@@ -149,16 +157,9 @@ TEST_F(NetworkMatch, AFifthMachineIsRefused) {
     Machines machines = hostAndClients(4);
     auto fifth = Machine::game("Fifth", {"--join", "127.0.0.1"});
     // Whichever machine came fifth is told the game is full; the four play.
-    Machine* refused = nullptr;
     machines.push_back(std::move(fifth));
-    ASSERT_TRUE(machines[0]->waitFor(
-        [&] {
-            for (const auto& m : machines)
-                if (m->said("message This game is already full.")) refused = m.get();
-            return refused != nullptr;
-        },
-        180))
-        << stories(machines);
+    Machine* refused = whichSays(machines, "message This game is already full.", 180);
+    ASSERT_TRUE(refused) << stories(machines);
     EXPECT_EQ(refused->wait(60), 1) << refused->story();
     EXPECT_FALSE(refused->said("turn "));
     Machines players;
