@@ -101,8 +101,9 @@ std::uint32_t Canvas::color() const { return format_.toArgb(colorNative_); }
 // ---- block operations ---------------------------------------------------------
 
 void Canvas::fill(const IntRect& r, std::uint32_t native) {
-    syncPixels();
+    prepareWrite();
     if (r.empty()) return;
+    if (recording_) markWritten(r);
     const int bpp = format_.bytesPerPixel();
     for (int y = r.y0; y < r.y1; ++y) {
         std::uint8_t* p = row(y) + static_cast<std::ptrdiff_t>(r.x0) * bpp;
@@ -163,11 +164,11 @@ void Canvas::line(int ax, int ay, int bx, int by) {
             x = L;
         }
     }
-    syncPixels();
-    lock();
+    prepareWrite();
     const int bpp = format_.bytesPerPixel();
     auto put = [&](int x, int y) {
         format_.writeNative(row(y) + static_cast<std::ptrdiff_t>(x) * bpp, colorNative_);
+        if (recording_) markWritten(x, y);
         ++modCount_;
     };
     if (x1 == x2 && y1 == y2) {
@@ -202,7 +203,7 @@ void Canvas::line(int ax, int ay, int bx, int by) {
             }
         }
     }
-    unlock();
+    if (!mask_.empty() && lockDepth_ == 0) computeMask(bounds());
 }
 
 void Canvas::rect(int x, int y, int width, int height, bool solid) {
@@ -303,9 +304,13 @@ void Canvas::blit(std::int64_t x, std::int64_t y, const Canvas& sourceConst, int
     if (sy1 > source.height_) dy1 -= sy1 - source.height_, sy1 = source.height_;
     if (dx0 >= dx1 || dy0 >= dy1) return;
     const int cw = static_cast<int>(dx1 - dx0), ch = static_cast<int>(dy1 - dy0);
-    syncPixels();
     const bool samePixels = source.sharesPixelsWith(*this);
-    if (!samePixels) source.syncPixels();
+    if (samePixels) {
+        syncPixels();  // it reads this canvas too
+    } else {
+        prepareWrite();
+        source.syncPixels();
+    }
 
     const int sb = source.format_.bytesPerPixel(), db = format_.bytesPerPixel();
     const bool sameFormat = source.format_ == format_;
@@ -318,8 +323,10 @@ void Canvas::blit(std::int64_t x, std::int64_t y, const Canvas& sourceConst, int
         std::uint8_t* d = row(dy0 + r) + static_cast<std::ptrdiff_t>(dx0) * db;
         if (sameFormat && solid) {
             std::memmove(d, s, static_cast<std::size_t>(cw) * db);
+            if (recording_) markWritten({static_cast<int>(dx0), static_cast<int>(dy0) + r, static_cast<int>(dx1), static_cast<int>(dy0) + r + 1});
         } else if (sameFormat && db == 4 && !samePixels) {
             copyMasked32(reinterpret_cast<std::uint32_t*>(d), reinterpret_cast<const std::uint32_t*>(s), cw, key);
+            if (recording_) markUnmasked(static_cast<int>(dx0), static_cast<int>(dy0) + r, reinterpret_cast<const std::uint32_t*>(s), cw, key);
         } else if (sameFormat) {
             // Masked within one canvas or narrow formats: pixel by pixel, in
             // the direction that never reads a pixel already written.
@@ -327,13 +334,17 @@ void Canvas::blit(std::int64_t x, std::int64_t y, const Canvas& sourceConst, int
             for (int i = 0; i < cw; ++i) {
                 const int c = backward ? cw - 1 - i : i;
                 const std::uint32_t n = format_.readNative(s + c * sb);
-                if (solid || n != key) format_.writeNative(d + c * db, n);
+                if (solid || n != key) {
+                    format_.writeNative(d + c * db, n);
+                    if (recording_) markWritten(static_cast<int>(dx0) + c, static_cast<int>(dy0) + r);
+                }
             }
         } else {
             for (int i = 0; i < cw; ++i) {
                 const std::uint32_t n = source.format_.readNative(s + i * sb);
                 if (!solid && n == key) continue;
                 format_.writeNative(d + i * db, format_.toNative(source.format_.toArgb(n)));
+                if (recording_) markWritten(static_cast<int>(dx0) + i, static_cast<int>(dy0) + r);
             }
         }
     }
@@ -423,6 +434,71 @@ void Canvas::copyPixelFast(Canvas& source, int sx, int sy, Canvas& dest, int dx,
 void Canvas::damage(const IntRect& r) {
     ++modCount_;
     if (!mask_.empty()) computeMask(r.intersect(bounds()));
+}
+
+// ---- the overlay ------------------------------------------------------------------
+
+void Canvas::startWriting() {
+    if (!source_->overlays(*this)) {
+        source_->pullPixels(*this);
+        return;
+    }
+    recording_ = true;
+    if (written_.empty()) {
+        written_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+        writtenTiles_.assign(static_cast<std::size_t>(tileColumns()) * static_cast<std::size_t>(tileRows()), 0);
+    }
+}
+
+void Canvas::markWritten(const IntRect& r) {
+    if (r.empty()) return;
+    for (int y = r.y0; y < r.y1; ++y) std::memset(writtenAt(r.x0, y), 0xFF, static_cast<std::size_t>(r.width()));
+    for (int row = r.y0 / kTileHeight; row <= (r.y1 - 1) / kTileHeight; ++row)
+        std::memset(&writtenTiles_[tileIndex(r.x0 / kTileWidth, row)], 1,
+                    static_cast<std::size_t>((r.x1 - 1) / kTileWidth - r.x0 / kTileWidth + 1));
+}
+
+void Canvas::markUnmasked(int x, int y, const std::uint32_t* source, int count, std::uint32_t key) {
+    std::uint8_t* w = writtenAt(x, y);
+    for (int i = 0; i < count; ++i)
+        if (source[i] != key) {
+            w[i] = 0xFF;
+            writtenTiles_[tileIndex((x + i) / kTileWidth, y / kTileHeight)] = 1;
+        }
+}
+
+std::vector<IntRect> Canvas::writtenRects() const {
+    std::vector<IntRect> rects;
+    if (!recording_) return rects;
+    const int columns = tileColumns(), rows = tileRows();
+    // Runs of tiles along each tile row; a run just like one ending on the row
+    // above extends that one down.
+    for (int row = 0; row < rows; ++row) {
+        const std::size_t before = rects.size();
+        for (int c = 0; c < columns;) {
+            if (!writtenTiles_[tileIndex(c, row)]) {
+                ++c;
+                continue;
+            }
+            const int first = c;
+            while (c < columns && writtenTiles_[tileIndex(c, row)]) ++c;
+            const IntRect run{first * kTileWidth, row * kTileHeight, std::min(c * kTileWidth, width_),
+                              std::min((row + 1) * kTileHeight, height_)};
+            const auto above = std::find_if(rects.begin(), rects.begin() + static_cast<std::ptrdiff_t>(before),
+                                            [&](const IntRect& r) { return r.x0 == run.x0 && r.x1 == run.x1 && r.y1 == run.y0; });
+            if (above != rects.begin() + static_cast<std::ptrdiff_t>(before)) above->y1 = run.y1;
+            else rects.push_back(run);
+        }
+    }
+    return rects;
+}
+
+void Canvas::stopRecording() {
+    if (!recording_) return;
+    for (const IntRect& r : writtenRects())
+        for (int y = r.y0; y < r.y1; ++y) std::memset(writtenAt(r.x0, y), 0, static_cast<std::size_t>(r.width()));
+    std::fill(writtenTiles_.begin(), writtenTiles_.end(), 0);
+    recording_ = false;
 }
 
 // ---- backup ---------------------------------------------------------------------

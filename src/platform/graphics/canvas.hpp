@@ -43,10 +43,14 @@ struct Point {
 };
 
 // Where a canvas's pixels can be newer than its CPU copy (the back buffer after
-// 3D drawing): asked to bring them over before any CPU access.
+// 3D drawing): asked to bring them over before any CPU access that reads.
 class PixelSource {
 public:
     virtual void pullPixels(Canvas& canvas) = 0;
+    // Before drawing that sets whole pixels without reading any: true when the
+    // source lays what is drawn over its newer pixels (the canvas then records
+    // which pixels were written) instead of bringing them over first.
+    virtual bool overlays(Canvas& canvas) = 0;
 
 protected:
     ~PixelSource() = default;
@@ -197,16 +201,51 @@ public:
 
     void setPixelSource(PixelSource* source) { source_ = source; }
     PixelSource* pixelSource() const { return source_; }
-    // Brings pixels that are newer elsewhere over (every CPU access does this).
+    // Brings pixels that are newer elsewhere over (every CPU access that
+    // reads does this).
     void syncPixels() {
         if (source_) source_->pullPixels(*this);
     }
+    // Before drawing that only sets whole pixels: over a picture newer
+    // elsewhere, the pixels drawn are recorded (an overlay) and nothing is
+    // brought over.
+    void prepareWrite() {
+        if (source_ && !recording_) startWriting();
+    }
+    // The overlay: which pixels drawing set since recording started (a byte
+    // per pixel, 0 or 255), kept in tiles so that text in the corners does not
+    // make the whole picture count as drawn on.
+    bool recordingWrites() const { return recording_; }
+    void markWritten(const IntRect& r);
+    void markWritten(int x, int y) {
+        *writtenAt(x, y) = 0xFF;
+        writtenTiles_[tileIndex(x / kTileWidth, y / kTileHeight)] = 1;
+    }
+    // The tiles holding written pixels, as few rectangles (clipped to the canvas).
+    std::vector<IntRect> writtenRects() const;
+    const std::uint8_t* writtenRow(int y) const {
+        return written_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+    }
+    int writtenPitch() const { return width_; }
+    // The source took the overlay in (or it was painted over): recording ends.
+    void stopRecording();
 
 private:
     void fillClipped(IntRect r, std::uint32_t native);  // clipped to the viewport first
     void ovalOutline(const IntRect& clip, float cx, float cy, float ry, float k, int top, int bottom);
     void computeMask(const IntRect& r);
     bool maskWordIndexOk(std::size_t index);
+    void startWriting();
+    static constexpr int kTileWidth = 32, kTileHeight = 16;
+    int tileColumns() const { return (width_ + kTileWidth - 1) / kTileWidth; }
+    int tileRows() const { return (height_ + kTileHeight - 1) / kTileHeight; }
+    std::size_t tileIndex(int column, int row) const {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(tileColumns()) + static_cast<std::size_t>(column);
+    }
+    std::uint8_t* writtenAt(int x, int y) {
+        return written_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
+    }
+    void markUnmasked(int x, int y, const std::uint32_t* source, int count, std::uint32_t key);
 
     int width_, height_;
     PixelFormat format_;
@@ -229,6 +268,9 @@ private:
     std::vector<std::uint8_t> backup_;
     std::uint32_t mipmapCount_ = 0;
     PixelSource* source_ = nullptr;
+    bool recording_ = false;
+    std::vector<std::uint8_t> written_;
+    std::vector<std::uint8_t> writtenTiles_;
     std::unique_ptr<CanvasAttachment> attachment_;
 };
 

@@ -194,7 +194,8 @@ void TextFont::draw(Canvas& target, int x, int y, std::string_view text) const {
                     static_cast<int>(std::min<std::int64_t>(right, view.x1)),
                     static_cast<int>(std::min<std::int64_t>(top + height_, view.y1))};
     if (area.empty()) return;
-    target.syncPixels();
+    target.prepareWrite();
+    const bool recording = target.recordingWrites();
 
     // The glyph colour as the cell copies would carry it: the target's colour
     // as its format reads it back, held in the sheet's format, then brought
@@ -225,6 +226,8 @@ void TextFont::draw(Canvas& target, int x, int y, std::string_view text) const {
                     x1 = std::min<std::int64_t>(x1, area.x1);
                     if (x0 >= x1) continue;
                 }
+                if (recording)
+                    target.markWritten(IntRect{static_cast<int>(x0), static_cast<int>(py), static_cast<int>(x1), static_cast<int>(py) + 1});
                 std::uint8_t* p = target.row(static_cast<int>(py)) + x0 * bpp;
                 if (bpp == 4) {
                     std::fill_n(reinterpret_cast<std::uint32_t*>(p), x1 - x0, native);

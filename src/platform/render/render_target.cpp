@@ -32,6 +32,7 @@ RenderTarget::RenderTarget(GlContext& context, Canvas& back, Canvas* front)
         framebuffer_ = 0;
         return;
     }
+    compositor_ = OverlayCompositor::create(context_);
     // The framebuffer starts as the canvas is.
     syncedCount_ = back_.modificationCount() - 1;
     upload();
@@ -61,8 +62,13 @@ void RenderTarget::bind(bool wholePictureCleared) {
     GlState& gl = context_.state();
     if (back_.modificationCount() != syncedCount_) {
         if (wholePictureCleared) {
+            back_.stopRecording();
             syncedCount_ = back_.modificationCount();
             gpuNewer_ = false;
+        } else if (back_.recordingWrites()) {
+            // All the CPU changed since is in the overlay.
+            composeOverlay();
+            syncedCount_ = back_.modificationCount();
         } else {
             upload();
             // What the CPU drew goes on under the samples too.
@@ -154,8 +160,18 @@ void RenderTarget::upload() {
     ++uploads_;
 }
 
+bool RenderTarget::overlays(Canvas& canvas) { return gpuNewer_ && compositor_ && &canvas == &back_; }
+
+void RenderTarget::composeOverlay() {
+    if (!back_.recordingWrites()) return;
+    compositor_->compose(back_, msFramebuffer_ ? msFramebuffer_ : framebuffer_);
+    if (msFramebuffer_) msNewer_ = true;
+    back_.stopRecording();
+}
+
 void RenderTarget::pullPixels(Canvas&) {
     if (!gpuNewer_) return;
+    composeOverlay();
     gpuNewer_ = false;
     resolve();
     context_.makeCurrent();

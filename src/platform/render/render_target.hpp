@@ -1,15 +1,20 @@
 // The back buffer as the 3D device draws it: a framebuffer of the back
 // canvas's size (colour texture, 24-bit depth and 8-bit stencil). The picture
-// lives in two places. After 3D drawing the GPU copy is newer and any CPU
-// access to the canvas reads it back first (this is the canvas's pixel
-// source); a later 3D draw first sends up what the CPU changed since.
+// lives in two places. After 3D drawing the GPU copy is newer: 2D drawing on
+// the back canvas is then recorded as an overlay and laid over the GPU copy
+// when the picture is next shown, drawn on or read; any CPU access that reads
+// the canvas reads the picture back first (this is the canvas's pixel
+// source). A later 3D draw first sends up what the CPU changed since.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include <memory>
+
 #include "platform/graphics/canvas.hpp"
 #include "platform/graphics/presenter.hpp"
+#include "platform/render/overlay_compositor.hpp"
 
 namespace trelm {
 
@@ -32,8 +37,9 @@ public:
     // 3D drawing changed the picture (counts as a modification of the canvas).
     void drawn();
     bool gpuNewer() const { return gpuNewer_; }
-    // The picture as a texture, its samples resolved.
+    // The picture as a texture, the overlay laid on and its samples resolved.
     GpuPicture picture() {
+        composeOverlay();
         resolve();
         return {colour_, width_, height_};
     }
@@ -49,9 +55,11 @@ public:
     std::uint64_t uploads() const { return uploads_; }
 
     void pullPixels(Canvas& canvas) override;
+    bool overlays(Canvas& canvas) override;
 
 private:
     void upload();
+    void composeOverlay();
     void resolve();
     void freeMultisample();
 
@@ -65,6 +73,7 @@ private:
     bool msNewer_ = false;  // the multisampled copy holds drawing not yet resolved
     std::uint32_t syncedCount_;
     std::vector<std::uint32_t> scratch_;
+    std::unique_ptr<OverlayCompositor> compositor_;
     std::uint64_t readbacks_ = 0, uploads_ = 0;
 };
 
