@@ -137,14 +137,34 @@ void RenderPass::drawCamera(Camera& camera, Object* mirror, RenderDevice& device
     const ViewInfo info{view.pos, &frustum, display, &view, mirror != nullptr};
 
     auto firstNegative = std::find_if(ordered_.begin(), ordered_.end(), [](Model* m) { return m->order < 0; });
-    device.setZMode(1);
-    for (auto it = ordered_.begin(); it != firstNegative; ++it) drawModel(**it, info, device, true);
-    sprites_.flush(device);
-
-    device.setZMode(0);
+    const auto drawBehind = [&] {
+        device.setZMode(1);
+        for (auto it = ordered_.begin(); it != firstNegative; ++it) drawModel(**it, info, device, true);
+        sprites_.flush(device);
+    };
+    const auto drawDepthTested = [&] {
+        device.setZMode(0);
+        for (Model* m : unordered_) drawModel(*m, info, device, false);
+        sprites_.flush(device);
+    };
     alphaHeap_.clear();
-    for (Model* m : unordered_) drawModel(*m, info, device, false);
-    sprites_.flush(device);
+    // What is drawn behind everything (a sky box) shows only where no
+    // unblended depth-tested drawing lands; drawn after that drawing, on the
+    // pixels it left, it gives the same picture for a fraction of the fill.
+    // (BSP levels queue blended surfaces with the unblended ones.)
+    const bool behindLast = behindLastAllowed_ && ordered_.begin() != firstNegative &&
+                            std::none_of(unordered_.begin(), unordered_.end(), [](Model* m) { return m->asBSP() != nullptr; });
+    if (behindLast) {
+        device.clearCover();
+        device.setCover(RenderDevice::Cover::Mark);
+        drawDepthTested();
+        device.setCover(RenderDevice::Cover::Unmarked);
+        drawBehind();
+        device.setCover(RenderDevice::Cover::Off);
+    } else {
+        drawBehind();
+        drawDepthTested();
+    }
 
     device.setZMode(2);
     while (!alphaHeap_.empty()) {

@@ -28,6 +28,10 @@ struct ViewInfo;
 class RenderPass {
 public:
     void render(World& world, float tween);
+    // Whether models ordered behind everything may be drawn after the
+    // unblended depth-tested ones, on the pixels those leave (on by default;
+    // tests turn it off to compare the pictures of the two orders).
+    static void setBehindLast(bool on) { behindLastAllowed_ = on; }
 
 private:
     void collect(World& world, float tween);
@@ -46,6 +50,7 @@ private:
     SpriteBatch sprites_;
     GraphicsDisplay* display_ = nullptr;
     bool identitySet_ = false;
+    static inline bool behindLastAllowed_ = true;
 };
 
 }  // namespace trelm::e3d

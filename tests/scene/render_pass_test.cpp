@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine3d/render_pass.hpp"
 #include "scene/scene_run.hpp"
 
 namespace trelm {
@@ -71,6 +72,75 @@ TEST(RenderPass, EqualOrdersDrawInHierarchyOrder) {
                 EXPECT_EQ(pixelAt(32, 32), (static_cast<std::uint32_t>((parts - 1) * 40) << 16) | 0xFF00u);
                 for (int e : made) FreeEntity(e);
             }
+    });
+    if (!ran) GTEST_SKIP() << "no window";
+}
+
+// Models ordered behind everything go after the unblended depth-tested
+// ones, on the pixels those leave: the picture is that of drawing them first,
+// to the pixel, whatever is in the scene.
+TEST(RenderPass, DrawingTheSkyLastGivesThePictureOfDrawingItFirst) {
+    const bool ran = test::withScene(96, 72, [] {
+        const int camera = test::frontCamera(6);
+        CameraClsColor(camera, 20, 30, 40);
+        const int texture = CreateTexture(32, 32, 1 + 8);
+        SetBuffer(TextureBuffer(texture));
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) WritePixel(x, y, static_cast<int>(0xFF000000u | (x * 8) << 16 | (y * 8) << 8 | 90));
+        SetBuffer(BackBuffer());
+        const int sky = CreateCube();
+        ScaleEntity(sky, 40, 40, 40);
+        FlipMesh(sky);
+        EntityTexture(sky, texture);
+        EntityFX(sky, 1);
+        EntityOrder(sky, 9999);
+        // Ordered too, in front of the sky, blended over it.
+        const int haze = test::makeQuad(-2, 1, 3);
+        EntityColor(haze, 255, 255, 0);
+        EntityAlpha(haze, 0.5f);
+        EntityOrder(haze, 5);
+        // Depth-tested: lit and textured, another one crossing it, a masked
+        // one (whose cut-out pixels are no cover), a blended one over all.
+        const int ball = CreateSphere(12);
+        EntityTexture(ball, texture);
+        PositionEntity(ball, 1, 0, 2);
+        const int slab = test::makeQuad(0, -1, 2);
+        TurnEntity(slab, 0, 40, 0);
+        EntityColor(slab, 0, 200, 100);
+        const int masked = CreateTexture(16, 16, 4);
+        SetBuffer(TextureBuffer(masked));
+        Cls();
+        Color(255, 120, 0);
+        Oval(2, 2, 12, 12, 1);
+        SetBuffer(BackBuffer());
+        const int cutOut = test::makeQuad(-1.5f, -1, 1);
+        EntityTexture(cutOut, masked);
+        const int glass = test::makeQuad(0.5f, 0.5f, 0);
+        EntityColor(glass, 100, 100, 255);
+        EntityAlpha(glass, 0.4f);
+        // On top of everything, and a second camera over part of the view
+        // that keeps what the first one drew.
+        const int badge = test::makeQuad(2.5f, 1.8f, 4);
+        EntityColor(badge, 255, 0, 255);
+        EntityFX(badge, 1);
+        EntityOrder(badge, -1);
+        const int corner = test::frontCamera(9);
+        CameraViewport(corner, 60, 40, 36, 32);
+        CameraClsMode(corner, 0, 1);
+        TurnEntity(corner, 0, 10, 0);
+        const int light = CreateLight();
+        TurnEntity(light, 30, 20, 0);
+        for (int turn = 0; turn < 4; ++turn) {
+            SCOPED_TRACE("turn " + std::to_string(turn));
+            TurnEntity(camera, static_cast<float>(turn) * 7 - 10, static_cast<float>(turn) * 11, 0);
+            e3d::RenderPass::setBehindLast(false);
+            RenderWorld();
+            const test::Frame first = test::renderedFrame();
+            e3d::RenderPass::setBehindLast(true);
+            RenderWorld();
+            const test::Frame last = test::renderedFrame();
+            EXPECT_TRUE(first.argb == last.argb);
+        }
     });
     if (!ran) GTEST_SKIP() << "no window";
 }

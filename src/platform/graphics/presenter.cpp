@@ -147,6 +147,7 @@ void Presenter::draw(Canvas& canvas, const GpuPicture* gpu, bool stretch) {
     GlState& gl = context_.state();
     gl.framebuffer(0);
     gl.enable(GlState::Blend, false);
+    gl.enable(GlState::StencilTest, false);
     gl.enable(GlState::DepthTest, false);
     gl.enable(GlState::CullFace, false);
     gl.enable(GlState::ScissorTest, false);

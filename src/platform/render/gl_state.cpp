@@ -4,8 +4,8 @@ namespace trelm {
 
 namespace {
 
-constexpr GLenum kCapEnum[GlState::kCapCount] = {GL_BLEND, GL_DEPTH_TEST, GL_CULL_FACE, GL_SCISSOR_TEST, GL_DITHER,
-                                                 GL_MULTISAMPLE};
+constexpr GLenum kCapEnum[GlState::kCapCount] = {GL_BLEND,  GL_DEPTH_TEST,  GL_CULL_FACE,   GL_SCISSOR_TEST,
+                                                 GL_DITHER, GL_MULTISAMPLE, GL_STENCIL_TEST};
 
 }  // namespace
 
@@ -34,6 +34,19 @@ void GlState::depthMask(bool on) {
     if (depthMask_ == (on ? 1 : 0)) return;
     depthMask_ = on ? 1 : 0;
     call(glDepthMask, static_cast<GLboolean>(on ? GL_TRUE : GL_FALSE));
+}
+
+void GlState::stencilFunc(GLenum func, int ref) {
+    if (func == stencilFunc_ && ref == stencilRef_) return;
+    stencilFunc_ = func;
+    stencilRef_ = ref;
+    call(glStencilFunc, func, ref, 0xFFu);
+}
+
+void GlState::stencilPass(GLenum depthPass) {
+    if (depthPass == stencilPass_) return;
+    stencilPass_ = depthPass;
+    call(glStencilOp, static_cast<GLenum>(GL_KEEP), static_cast<GLenum>(GL_KEEP), depthPass);
 }
 
 void GlState::frontFace(GLenum face) {

@@ -13,7 +13,7 @@ namespace trelm {
 
 class GlState {
 public:
-    enum Cap { Blend, DepthTest, CullFace, ScissorTest, Dither, Multisample, kCapCount };
+    enum Cap { Blend, DepthTest, CullFace, ScissorTest, Dither, Multisample, StencilTest, kCapCount };
     static constexpr int kUnits = 9;  // eight texture stages and one for uploads
 
     // Calls GL through the counter: gl.call(glDrawArrays, GL_TRIANGLES, 0, 3).
@@ -28,6 +28,9 @@ public:
     void blendFunc(GLenum src, GLenum dst);
     void depthFunc(GLenum func);
     void depthMask(bool on);
+    // Reference and test mask 0xFF; the write mask stays 0xFF (clears need it).
+    void stencilFunc(GLenum func, int ref);
+    void stencilPass(GLenum depthPass);  // fails keep the value
     void frontFace(GLenum face);
     void polygonMode(GLenum mode);
     void colorMask(bool rgb, bool alpha);
@@ -63,7 +66,9 @@ private:
 
     static constexpr unsigned kUnknown = 0xFFFFFFFFu;
     std::uint64_t calls_ = 0;
-    std::array<signed char, kCapCount> caps_ = {-1, -1, -1, -1, -1, -1};
+    std::array<signed char, kCapCount> caps_ = {-1, -1, -1, -1, -1, -1, -1};
+    GLenum stencilFunc_ = kUnknown, stencilPass_ = kUnknown;
+    int stencilRef_ = -1;
     GLenum blendSrc_ = kUnknown, blendDst_ = kUnknown, depthFunc_ = kUnknown, frontFace_ = kUnknown,
            polygonMode_ = kUnknown;
     signed char depthMask_ = -1, colorMask_ = -1;  // colorMask_: bit 0 rgb, bit 1 alpha

@@ -132,6 +132,7 @@ void OverlayCompositor::compose(const Canvas& canvas, unsigned framebuffer) {
     gl.viewport(0, 0, width_, height_);
     gl.enable(GlState::ScissorTest, false);
     gl.enable(GlState::Blend, false);
+    gl.enable(GlState::StencilTest, false);
     gl.enable(GlState::DepthTest, false);
     gl.enable(GlState::CullFace, false);
     gl.enable(GlState::Dither, false);

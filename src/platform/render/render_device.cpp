@@ -209,6 +209,17 @@ void RenderDevice::clearTarget(float red, float green, float blue, float alpha, 
     target_->drawn();
 }
 
+void RenderDevice::clearCover() {
+    if (!target_ || !target_->valid()) return;
+    context_.makeCurrent();
+    GlState& gl = context_.state();
+    target_->bind();
+    gl.enable(GlState::ScissorTest, true);
+    gl.scissor(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+    gl.call(glClear, static_cast<GLbitfield>(GL_STENCIL_BUFFER_BIT));
+    gl.enable(GlState::ScissorTest, false);
+}
+
 void RenderDevice::setViewport(int x, int y, int width, int height) { viewport_ = {x, y, std::max(width, 0), std::max(height, 0)}; }
 
 void RenderDevice::setPerspective(float nearZ, float farZ, float width, float height) {
@@ -466,6 +477,14 @@ void RenderDevice::applyFixedState() {
     if (cull) gl.frontFace(flipped_ ? GL_CW : GL_CCW);
     gl.polygonMode(wireframe_ ? GL_LINE : GL_FILL);
     gl.enable(GlState::Dither, dither_);
+    gl.enable(GlState::StencilTest, cover_ != Cover::Off);
+    if (cover_ == Cover::Mark) {
+        gl.stencilFunc(GL_ALWAYS, 1);
+        gl.stencilPass(GL_REPLACE);
+    } else if (cover_ == Cover::Unmarked) {
+        gl.stencilFunc(GL_EQUAL, 0);
+        gl.stencilPass(GL_KEEP);
+    }
     applyBlend(state_.blend);
 }
 

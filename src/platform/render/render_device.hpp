@@ -48,6 +48,13 @@ public:
     void setFogRange(float nearZ, float farZ);
     void setFogMode(int mode);
     void setZMode(int mode);
+    // Pixels that unblended depth-tested drawing covers for good can be
+    // marked, and later drawing kept to the pixels not marked: drawing that
+    // would only show where nothing covers it (a sky drawn first) can go last
+    // and cost only what shows. `clearCover` unmarks the viewport.
+    enum class Cover { Off, Mark, Unmarked };
+    void setCover(Cover cover) { cover_ = cover; }
+    void clearCover();
     void setFlippedTris(bool flipped);
     // A view-space plane (a, b, c, d): only what lies on its positive side is
     // drawn (the world behind a mirror); null draws everything.
@@ -127,6 +134,7 @@ private:
     std::array<float, 3> fogColour_{0, 0, 0};
     float fogNear_ = 1, fogFar_ = 1000;
     int fogMode_ = 0, zMode_ = 0;
+    Cover cover_ = Cover::Off;
     bool clip_ = false, glClip_ = false;
     std::array<int, 4> viewport_{};
     std::array<float, 16> view_{}, world_{};
