@@ -33,6 +33,17 @@ const char* const kUniformBlock = R"(layout(std140) uniform Frame {
 
 std::string num(int n) { return std::to_string(n); }
 
+// A stage's coordinates are three (a direction) for a cube texture or a
+// coordinate source of directions, else two.
+bool directionCoords(const StageKey& st) {
+    return (st.flags & kStageCube) || st.coords == TexCoords::CubeReflection || st.coords == TexCoords::CubeNormal ||
+           st.coords == TexCoords::CubePosition;
+}
+
+std::string texCoordType(const ProgramKey& key, int stage) {
+    return directionCoords(key.stage[static_cast<std::size_t>(stage)]) ? "vec3" : "vec2";
+}
+
 }  // namespace
 
 std::string ProgramCache::vertexSource(const ProgramKey& key) {
@@ -45,9 +56,13 @@ layout(location = 2) in vec4 aColour;
 layout(location = 3) in vec2 aUv0;
 layout(location = 4) in vec2 aUv1;
 )";
-    s += flat ? "flat out vec4 vDiffuse;\nflat out vec3 vSpecular;\n" : "out vec4 vDiffuse;\nout vec3 vSpecular;\n";
-    s += "out float vFogZ;\n";
-    for (int i = 0; i < key.stages; ++i) s += "out vec3 vTex" + num(i) + ";\n";
+    // Only what the fragments use is passed on: every value passed costs
+    // each pixel its interpolation on a software rasteriser.
+    const bool specular = key.flags & kKeySpecular, fog = key.flags & kKeyFog;
+    s += flat ? "flat out vec4 vDiffuse;\n" : "out vec4 vDiffuse;\n";
+    if (specular) s += flat ? "flat out vec3 vSpecular;\n" : "out vec3 vSpecular;\n";
+    if (fog) s += "out float vFogZ;\n";
+    for (int i = 0; i < key.stages; ++i) s += "out " + texCoordType(key, i) + " vTex" + num(i) + ";\n";
     s += R"(void main() {
     vec3 P = (worldView * vec4(aPos, 1.0)).xyz;
     vec3 N = normalize(mat3(normalMatrix) * aNormal);
@@ -99,13 +114,14 @@ layout(location = 4) in vec2 aUv1;
             s += "        }\n    }\n";
         }
         s += "    vDiffuse = vec4(clamp(me + ma * ambient.rgb + md.rgb * diffuse, 0.0, 1.0), md.a);\n";
-        s += "    vSpecular = clamp(matSpecular.rgb * specular, 0.0, 1.0);\n";
+        if (specular) s += "    vSpecular = clamp(matSpecular.rgb * specular, 0.0, 1.0);\n";
     } else {
-        s += "    vDiffuse = aColour;\n    vSpecular = vec3(0.0);\n";
+        s += "    vDiffuse = aColour;\n";
+        if (specular) s += "    vSpecular = vec3(0.0);\n";
     }
     // The eye depth goes to the fragments: fog is reckoned per pixel, so a
     // triangle that crosses the fog range fogs along it, not between its corners.
-    s += "    vFogZ = P.z;\n";
+    if (fog) s += "    vFogZ = P.z;\n";
     for (int i = 0; i < key.stages; ++i) {
         const StageKey& st = key.stage[static_cast<std::size_t>(i)];
         const std::string out = "    vTex" + num(i) + " = ";
@@ -113,13 +129,18 @@ layout(location = 4) in vec2 aUv1;
             case TexCoords::Uv0:
             case TexCoords::Uv1: {
                 const std::string uv = st.coords == TexCoords::Uv0 ? "aUv0" : "aUv1";
-                if (st.flags & kStageMatrix)
-                    s += out + "vec3(dot(vec3(" + uv + ", 1.0), texRows[" + num(2 * i) + "].xyz), dot(vec3(" + uv +
-                         ", 1.0), texRows[" + num(2 * i + 1) + "].xyz), 0.0);\n";
-                else s += out + "vec3(" + uv + ", 0.0);\n";
+                std::string v = (st.flags & kStageMatrix) ? "vec2(dot(vec3(" + uv + ", 1.0), texRows[" + num(2 * i) +
+                                                                "].xyz), dot(vec3(" + uv + ", 1.0), texRows[" +
+                                                                num(2 * i + 1) + "].xyz))"
+                                                          : uv;
+                if (directionCoords(st)) v = "vec3(" + v + ", 0.0)";
+                s += out + v + ";\n";
                 break;
             }
-            case TexCoords::Sphere: s += out + "vec3(0.5 * N.x + 0.5, -0.5 * N.y + 0.5, 0.0);\n"; break;
+            case TexCoords::Sphere:
+                s += out + (directionCoords(st) ? "vec3(0.5 * N.x + 0.5, -0.5 * N.y + 0.5, 0.0);\n"
+                                                : "vec2(0.5 * N.x + 0.5, -0.5 * N.y + 0.5);\n");
+                break;
             case TexCoords::CubeReflection:
             case TexCoords::CubeNormal:
             case TexCoords::CubePosition: {
@@ -140,11 +161,12 @@ std::string ProgramCache::fragmentSource(const ProgramKey& key) {
     const bool flat = key.flags & kKeyFlat;
     std::string s = "#version 330 core\n";
     s += kUniformBlock;
-    s += flat ? "flat in vec4 vDiffuse;\nflat in vec3 vSpecular;\n" : "in vec4 vDiffuse;\nin vec3 vSpecular;\n";
-    s += "in float vFogZ;\n";
+    s += flat ? "flat in vec4 vDiffuse;\n" : "in vec4 vDiffuse;\n";
+    if (key.flags & kKeySpecular) s += flat ? "flat in vec3 vSpecular;\n" : "in vec3 vSpecular;\n";
+    if (key.flags & kKeyFog) s += "in float vFogZ;\n";
     for (int i = 0; i < key.stages; ++i) {
         const bool cube = key.stage[static_cast<std::size_t>(i)].flags & kStageCube;
-        s += "in vec3 vTex" + num(i) + ";\n";
+        s += "in " + texCoordType(key, i) + " vTex" + num(i) + ";\n";
         s += std::string("uniform ") + (cube ? "samplerCube" : "sampler2D") + " tex" + num(i) + ";\n";
     }
     s += "out vec4 fragColour;\nvoid main() {\n    vec4 c = vDiffuse;\n    vec4 t;\n";
