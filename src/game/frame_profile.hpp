@@ -1,11 +1,15 @@
 // Where a match frame's time goes: the game's own step, UpdateWorld,
 // RenderWorld, the in-match display and Flip, measured on the wall clock
-// (never the program's clock, which a fixed-step run makes up).
+// (never the program's clock, which a fixed-step run makes up). The GPU draws
+// a frame while the program goes on; Flip waits for it, so its share holds
+// the drawing. A scene load and the first frame after it (which sends the
+// scene's textures and shaders to the GPU) are counted apart from play.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace kamiro {
 
@@ -21,6 +25,9 @@ public:
     // Ends the running phase; the frame counts once all its phases ran.
     void endFrame();
     void print(std::FILE* out) const;
+    // A scene is loaded between these; the frame after it counts with it.
+    void sceneLoadBegins();
+    void sceneLoadEnds();
 
     // The menus: when the process started, and each menu frame's span.
     void programStarted() { programStart_ = Clock::now(); }
@@ -39,6 +46,10 @@ private:
     std::array<double, kPhases> worst_{};
     std::array<double, kPhases> thisFrame_{};
     long long frames_ = 0;
+    std::vector<float> frameTimes_;  // ms, play frames
+    Clock::time_point loadStart_{};
+    double loadSeconds_ = -1;  // the load under way, until its first frame ends
+    std::vector<double> loads_;  // ms, each load with its first frame
     Clock::time_point programStart_ = Clock::now();
     Clock::time_point menuFrameStart_{};
     double firstMenuFrame_ = -1;  // seconds from the start to the first menu frame shown

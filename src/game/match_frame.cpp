@@ -94,15 +94,19 @@ void debugFrame() {
 
 void worldFrame() {
     Game& s = g();
+    FrameProfile& profile = frameProfile();
     WaitTimer(s.frametimer);
+    profile.begin(FramePhase::Step);
     if (s.haswater && s.wtext) {
         s.wrot += 0.05f;
         RotateTexture(s.wtext, s.wrot);
     }
     rendercircles();
     advanceEffects();
+    profile.begin(FramePhase::UpdateWorld);
     UpdateWorld(1);
     drawFrame();
+    profile.endFrame();
     debugFrame();
 }
 

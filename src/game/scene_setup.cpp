@@ -5,6 +5,7 @@
 
 #include "effects/explosions.hpp"
 #include "effects/lens_flare.hpp"
+#include "frame_profile.hpp"
 #include "game.hpp"
 #include "numbers.hpp"
 #include "trelm/commands.hpp"
@@ -283,6 +284,7 @@ void loadlevel() {
 
 void initlevel() {
     Game& g = game();
+    frameProfile().sceneLoadBegins();
     loadlevel();
     for (int i = 1; i <= kMaxPlayers; ++i) {
         tplayerball* p = g.players[static_cast<std::size_t>(i)];
@@ -321,6 +323,7 @@ void initlevel() {
         ChannelVolume(g.chan, g.config.musicvol / 10);
     }
     g.showtecos = 0;
+    frameProfile().sceneLoadEnds();
 }
 
 void releaselevel() {
