@@ -1,5 +1,6 @@
 // Start-up figures: a whole walk of the runtime symbol table, and a process
-// that links and runs an empty module, from its start to its exit.
+// that links and runs an empty module, from its start to its exit, beside
+// /bin/true for the floor.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -53,22 +54,35 @@ void BM_SymbolWalkFullTable(benchmark::State& state) {
 }
 BENCHMARK(BM_SymbolWalkFullTable)->Unit(benchmark::kMicrosecond);
 
-void BM_RunEmptyModuleProcess(benchmark::State& state) {
-    const char* argv[] = {TRELM_RUN_PATH, TRELM_MODULE_DIR "/empty.tbm", nullptr};
+// A process from its start to its exit, once per iteration.
+void runProcess(benchmark::State& state, const char* const* argv) {
     for (auto _ : state) {
         pid_t pid;
-        if (posix_spawn(&pid, TRELM_RUN_PATH, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-            state.SkipWithError("cannot start trelm-run");
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+            state.SkipWithError("cannot start the process");
             return;
         }
         int status = 0;
         waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("trelm-run failed");
+            state.SkipWithError("the process failed");
             return;
         }
     }
 }
+
+void BM_RunEmptyModuleProcess(benchmark::State& state) {
+    const char* argv[] = {TRELM_RUN_PATH, TRELM_MODULE_DIR "/empty.tbm", nullptr};
+    runProcess(state, argv);
+}
 BENCHMARK(BM_RunEmptyModuleProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor under the figure above: a process that does nothing, started and
+// waited for the same way on the same machine.
+void BM_RunEmptyModuleFloorBinTrue(benchmark::State& state) {
+    const char* argv[] = {"/bin/true", nullptr};
+    runProcess(state, argv);
+}
+BENCHMARK(BM_RunEmptyModuleFloorBinTrue)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

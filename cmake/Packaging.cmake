@@ -23,6 +23,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-# Loaded at run time, so the library scan cannot see them: the GL drivers and a font.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1-mesa-dri, libegl-mesa0, libglx-mesa0, fonts-dejavu-core")
+# Loaded at run time, so the library scan cannot see them: the GL drivers, a
+# font, and the libraries the runtime opens on first use (cmake/LazyLibraries.cmake).
+get_property(lazy_packages GLOBAL PROPERTY TRELM_LAZY_PACKAGES)
+set(run_time_packages libgl1-mesa-dri libegl-mesa0 libglx-mesa0 fonts-dejavu-core ${lazy_packages})
+list(REMOVE_DUPLICATES run_time_packages)
+list(JOIN run_time_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 include(CPack)

@@ -11,6 +11,14 @@ build=$(cd "${1:-build}" && pwd)
 (cd "$build" && cpack -G DEB >/dev/null 2>&1) || (cd "$build" && cpack -G DEB)
 deb=$(ls "$build"/kamiro-vesta_*.deb)
 echo "package: $(basename "$deb"), $(du -h "$deb" | cut -f1)"
+# The libraries the runtime opens on first use are no linked dependency: the
+# package must name their packages itself, or an installed game shows no
+# pictures and plays no MIDI music or movies.
+depends=$(dpkg-deb -f "$deb" Depends)
+for soname in $(grep -o '"lib[^"]*\.so\.[^"]*"' "$build/configured/platform/library_sonames.hpp" | tr -d '"'); do
+  owner=$(dpkg-query -S "*/$soname" | awk -F: 'NR == 1 { print $1 }') || { echo "no package ships $soname"; exit 1; }
+  grep -qE "(^|, )$owner( |,|\$)" <<<"$depends" || { echo "the package does not depend on $owner ($soname)"; exit 1; }
+done
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

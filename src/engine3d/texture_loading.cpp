@@ -18,12 +18,14 @@ constexpr int kTextureFlagsOfPicture = kCanvasColour | kCanvasAlpha | kCanvasMas
 bool endsWithDds(const std::string& name) { return name.size() >= 4 && name.compare(name.size() - 4, 4, ".dds") == 0; }
 
 // A texture canvas of the display (its size adapted by the display), filled
-// by stretching a rectangle of the picture over it.
+// by stretching a rectangle of the picture over it (copied as it is when the
+// size stays).
 std::int32_t textureCanvasFrom(GraphicsDisplay& display, Canvas& picture, int sx, int sy, int w, int h, int flags) {
     const std::int32_t handle = display.createCanvas(w, h, flags);
     Canvas* canvas = handle ? display.canvas(handle) : nullptr;
     if (!canvas) return 0;
-    Canvas::stretchCopy(*canvas, 0, 0, canvas->width(), canvas->height(), picture, sx, sy, w, h);
+    if (canvas->width() == w && canvas->height() == h) canvas->blit(0, 0, picture, sx, sy, w, h, true);
+    else Canvas::stretchCopy(*canvas, 0, 0, canvas->width(), canvas->height(), picture, sx, sy, w, h);
     canvas->damage(canvas->bounds());
     return handle;
 }

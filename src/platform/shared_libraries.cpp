@@ -56,6 +56,11 @@ std::unique_ptr<SharedLibrary> SharedLibrary::open(std::string_view name, const 
     return nullptr;
 }
 
+std::unique_ptr<SharedLibrary> SharedLibrary::openSystem(const std::string& soname) {
+    void* handle = soname.empty() ? nullptr : dlopen(soname.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    return handle ? std::unique_ptr<SharedLibrary>(new SharedLibrary(nullptr, handle)) : nullptr;
+}
+
 SharedLibrary::~SharedLibrary() {
     if (handle_) dlclose(handle_);
 }

@@ -2,6 +2,7 @@
 // libraries, then shared objects. A name written for the original platform
 // ("vardx7.dll") is tried as given, then with ".dll" replaced by ".so", then
 // with a "lib" prefix, and finally each of those in the folder `fallback`.
+// The runtime opens the system libraries it loads on first use here too.
 #pragma once
 
 #include <memory>
@@ -21,6 +22,10 @@ public:
 
     // Null when no library of that name can be found or loaded.
     static std::unique_ptr<SharedLibrary> open(std::string_view name, const std::string& fallbackFolder = {});
+    // A library of the system by its soname, as the system finds it; its
+    // functions are bound when first called, as for a linked library. Null
+    // when it cannot be loaded.
+    static std::unique_ptr<SharedLibrary> openSystem(const std::string& soname);
 
     // The exported function's address, or null. Built-in libraries match
     // function names ignoring letter case, shared objects exactly.

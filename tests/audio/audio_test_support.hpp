@@ -26,6 +26,7 @@
 #include "platform/audio/audio_library.hpp"
 #include "platform/audio/audio_system.hpp"
 #include "language/runtime_string.hpp"
+#include "media_files.hpp"
 #include "runtime_error_of.hpp"
 
 namespace trelm::test {
@@ -146,15 +147,6 @@ inline std::string trackerModule() {
     m += pattern;
     for (int i = 0; i < 64; ++i) m += char(i < 32 ? 100 : -100);
     return m;
-}
-
-// A standard MIDI file: one note (middle C) held for a beat.
-inline std::string midiSong() {
-    const std::string track = std::string("\x00\x90\x3C\x64", 4) + std::string("\x60\x80\x3C\x40", 4) +
-                              std::string("\x00\xFF\x2F\x00", 4);
-    std::string m = std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60", 14) + "MTrk";
-    m += std::string("\x00\x00\x00", 3) + char(track.size());
-    return m + track;
 }
 
 // Every test runs on the wave backend in a folder of its own; `record` opens a

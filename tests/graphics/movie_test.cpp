@@ -1,6 +1,6 @@
 // Movies: playing by the movie's own clock onto the current buffer, stretching
 // and clipping, the end of a movie, bad files, handles and the display that
-// owns its movies. The test movies are YUV4MPEG2 files written here.
+// owns its movies. The test movies are YUV4MPEG2 files (media_files.hpp).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "graphics/graphics_run.hpp"
+#include "media_files.hpp"
 #include "platform/graphics/canvas.hpp"
 #include "platform/graphics/movie_clip.hpp"
 
@@ -26,30 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::y4m;
 
 constexpr std::uint32_t kBlack = 0x000000, kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
-
-// A 4:4:4 YUV4MPEG2 movie of w x h at 10 frames a second; pixel (x, y) of
-// frame f has the RGB colour(f, x, y).
-std::string y4m(int frames, const std::function<std::uint32_t(int, int, int)>& colour, int w = 16, int h = 8) {
-    std::string s = "YUV4MPEG2 W" + std::to_string(w) + " H" + std::to_string(h) + " F10:1 Ip A1:1 C444\n";
-    const std::size_t plane = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    for (int f = 0; f < frames; ++f) {
-        std::string planes(plane * 3, '\0');
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const std::uint32_t c = colour(f, x, y);
-                const double r = ((c >> 16) & 0xFF) / 255.0, g = ((c >> 8) & 0xFF) / 255.0, b = (c & 0xFF) / 255.0;
-                const std::size_t i = static_cast<std::size_t>(y * w + x);
-                auto put = [&](std::size_t at, double v) { planes[at] = static_cast<char>(std::lround(v)); };
-                put(i, 16 + 65.481 * r + 128.553 * g + 24.966 * b);
-                put(plane + i, 128 - 37.797 * r - 74.203 * g + 112.0 * b);
-                put(2 * plane + i, 128 + 112.0 * r - 93.786 * g - 18.214 * b);
-            }
-        s += "FRAME\n" + planes;
-    }
-    return s;
-}
 
 // Red, green, blue, white: one solid colour a frame.
 constexpr std::uint32_t kFourColours[] = {kRed, kGreen, kBlue, kWhite};

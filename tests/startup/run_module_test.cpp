@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,11 +18,15 @@
 
 #include "commands/stream.hpp"
 #include "language/runtime_string.hpp"
+#include "platform/audio/pcm_source.hpp"
+#include "platform/library_sonames.hpp"
 #include "recording_host.hpp"
 #include "startup/host_runtime.hpp"
 #include "startup/linker.hpp"
 #include "startup/run_context.hpp"
 
+#include "media_files.hpp"
+#include "picture_files.hpp"
 #include "test_paths.hpp"
 
 namespace {
@@ -200,6 +206,62 @@ TEST(RunModuleTeardown, AFaultInModuleCodeStillTearsTheRunDown) {
     EXPECT_EQ(trelm::liveStreamCount(), 0u);
     EXPECT_FALSE(trelm::runActive());
     std::remove("/tmp/trelm-fault-with-resources.dat");
+}
+
+}  // namespace
+
+namespace {
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// Pictures, MIDI songs and movies open their libraries only when a program
+// first needs them. One that cannot be loaded (here an empty file found first
+// under its name) fails its own commands as an unreadable file would, and is
+// said once; the run starts and ends as usual. The same files load when the
+// libraries are there.
+TEST(RunModuleLibraries, AMissingMediaLibraryFailsOnlyItsOwnCommands) {
+    char dir[] = "/tmp/trelm-media-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string folder = dir, hidden = folder + "/hidden";
+    trelm::test::writePng(folder + "/picture.png", 4, 4, [](int, int) { return 0xFF00FF00u; });
+    std::ofstream(folder + "/song.mid", std::ios::binary) << trelm::test::midiSong();
+    std::ofstream(folder + "/movie.y4m", std::ios::binary)
+        << trelm::test::y4m(2, [](int, int, int) { return 0xFFFFFFu; });
+    ASSERT_EQ(mkdir(hidden.c_str(), 0700), 0);
+    const bool movies = *trelm::kAvformatSoname != '\0';
+    struct Library {
+        std::string soname, said;
+    };
+    std::vector<Library> libraries = {{trelm::kFreeImageSoname, "Picture files cannot be read"},
+                                      {trelm::kFluidSynthSoname, "MIDI songs cannot be played"}};
+    if (movies) libraries.push_back({trelm::kAvformatSoname, "Movies and Windows Media sounds cannot be played"});
+    for (const Library& l : libraries) std::ofstream(hidden + "/" + l.soname);
+
+    const std::string run = "--debug " + module("media_files");
+    const Outcome present = runTool(run, "cd " + folder + " &&");
+    EXPECT_EQ(present.exitCode, 0) << present.err;
+    std::istringstream handles(present.out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(handles, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 6u) << present.out << present.err;
+    const bool midi = !trelm::findSoundFont().empty();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool loads = i < 2 || (i < 4 && midi) || (i >= 4 && movies);
+        EXPECT_EQ(lines[i] != "0", loads) << "handle " << i << ":\n" << present.out << present.err;
+    }
+    EXPECT_FALSE(contains(present.err, "could not be loaded")) << present.err;
+
+    const Outcome missing = runTool(run, "cd " + folder + " && LD_LIBRARY_PATH=" + hidden);
+    EXPECT_EQ(missing.exitCode, 0) << missing.err;
+    EXPECT_EQ(missing.out, "0\n0\n0\n0\n0\n0\n") << missing.err;
+    for (const Library& l : libraries)
+        EXPECT_EQ(occurrences(missing.err, l.said + ": " + l.soname + " could not be loaded.\n"), 1u) << missing.err;
+    EXPECT_TRUE(contains(missing.err, kEnded)) << missing.err;
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

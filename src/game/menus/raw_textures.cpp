@@ -1,5 +1,6 @@
 #include "raw_textures.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -26,13 +27,16 @@ int filledtexture(int w, int h, int flags, const std::vector<std::int32_t>& pixe
     const int buffer = trelm::TextureBuffer(texture);
     const int width = trelm::TextureWidth(texture);
     const int height = trelm::TextureHeight(texture);
+    // The picture's column of every texture column, worked out once.
+    std::vector<std::size_t> columns(static_cast<std::size_t>(std::max(width, 0)));
+    for (int x = 0; x < width; ++x)
+        columns[static_cast<std::size_t>(x)] = static_cast<std::size_t>(std::int64_t{x} * w / width);
     trelm::LockBuffer(buffer);
     for (int y = 0; y < height; ++y) {
-        const auto row = static_cast<std::size_t>(std::int64_t{y} * h / height);
-        for (int x = 0; x < width; ++x) {
-            const auto column = static_cast<std::size_t>(std::int64_t{x} * w / width);
-            trelm::WritePixelFast(x, y, kOpaque | pixels[row * static_cast<std::size_t>(w) + column], buffer);
-        }
+        const std::int32_t* row =
+            pixels.data() + static_cast<std::size_t>(std::int64_t{y} * h / height) * static_cast<std::size_t>(w);
+        for (int x = 0; x < width; ++x)
+            trelm::WritePixelFast(x, y, kOpaque | row[columns[static_cast<std::size_t>(x)]], buffer);
     }
     trelm::UnlockBuffer(buffer);
     return texture;

@@ -1,18 +1,16 @@
 // Windows Media sounds and the sound of movies through FFmpeg: the file's best audio stream decoded
 // frame by frame into 16-bit samples (any sample format, planar or not); more
 // than two channels, or a forced mono, mix down to one.
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <string_view>
 #include <vector>
 
 #include "platform/audio/pcm_source.hpp"
+#include "platform/media/ffmpeg_api.hpp"
 #include "platform/media/media_input.hpp"
 
 namespace trelm {
@@ -24,13 +22,23 @@ constexpr auto kWaitLimit = std::chrono::seconds(5);
 constexpr int kMaxRate = 384000;
 
 
+// Whether the file starts with the ASF header object, as every Windows Media
+// file does: any other file is no such sound, and needs no FFmpeg loaded.
+bool startsAsAsf(const std::string& path) {
+    static constexpr unsigned char kAsfHeader[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                                     0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+    char start[sizeof kAsfHeader] = {};
+    std::ifstream file(path, std::ios::binary);
+    return file.read(start, sizeof start) && std::memcmp(start, kAsfHeader, sizeof start) == 0;
+}
+
 // Sample `i` of channel `c` of a decoded frame, from -1 to 1.
-float sampleAt(const AVFrame& f, int c, int i, int channels) {
+float sampleAt(const FfmpegApi& ff, const AVFrame& f, int c, int i, int channels) {
     const auto format = static_cast<AVSampleFormat>(f.format);
-    const bool planar = av_sample_fmt_is_planar(format);
+    const bool planar = ff.av_sample_fmt_is_planar(format);
     const std::uint8_t* base = planar ? f.extended_data[c] : f.extended_data[0];
     const int at = planar ? i : i * channels + c;
-    switch (av_get_packed_sample_fmt(format)) {
+    switch (ff.av_get_packed_sample_fmt(format)) {
         case AV_SAMPLE_FMT_U8: return (static_cast<float>(base[at]) - 128.0f) / 128.0f;
         case AV_SAMPLE_FMT_S16: return static_cast<float>(reinterpret_cast<const std::int16_t*>(base)[at]) / 32768.0f;
         case AV_SAMPLE_FMT_S32:
@@ -51,6 +59,8 @@ std::int16_t toS16(float v) {
 
 class MediaSound final : public PcmSource {
 public:
+    explicit MediaSound(const FfmpegApi& ff) : ff_(ff) {}
+
     // `anyContainer`: a movie's sound, in whatever container the movie is.
     bool open(const std::string& path, bool forceMono, bool anyContainer);
 
@@ -64,6 +74,7 @@ private:
     bool decodeMore();
     void take(const AVFrame& frame);
 
+    const FfmpegApi& ff_;
     std::chrono::steady_clock::time_point deadline_{};
     MediaInput file_;
     MediaDecoder decoder_;
@@ -88,8 +99,8 @@ bool MediaSound::open(const std::string& path, bool forceMono, bool anyContainer
     rate_ = decoder_->sample_rate;
     if (sourceChannels_ < 1 || rate_ < 1 || rate_ > kMaxRate) return false;
     channels_ = forceMono || sourceChannels_ > 2 ? 1 : sourceChannels_;
-    packet_.reset(av_packet_alloc());
-    frame_.reset(av_frame_alloc());
+    packet_.reset(ff_.av_packet_alloc());
+    frame_.reset(ff_.av_frame_alloc());
     return packet_ && frame_;
 }
 
@@ -97,7 +108,7 @@ void MediaSound::take(const AVFrame& frame) {
     const int n = frame.nb_samples;
     // A frame must carry the stream's own layout and a sample format we read.
     if (n <= 0 || frame.ch_layout.nb_channels != sourceChannels_ ||
-        av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame.format)) <= 0) {
+        ff_.av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame.format)) <= 0) {
         if (n > 0) failed_ = true;
         return;
     }
@@ -106,10 +117,10 @@ void MediaSound::take(const AVFrame& frame) {
     pending_.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(channels_));
     for (int i = 0; i < n; ++i) {
         if (channels_ == sourceChannels_) {
-            for (int c = 0; c < channels_; ++c) pending_.push_back(toS16(sampleAt(frame, c, i, sourceChannels_)));
+            for (int c = 0; c < channels_; ++c) pending_.push_back(toS16(sampleAt(ff_, frame, c, i, sourceChannels_)));
         } else {
             float sum = 0;
-            for (int c = 0; c < sourceChannels_; ++c) sum += sampleAt(frame, c, i, sourceChannels_);
+            for (int c = 0; c < sourceChannels_; ++c) sum += sampleAt(ff_, frame, c, i, sourceChannels_);
             pending_.push_back(toS16(sum / static_cast<float>(sourceChannels_)));
         }
     }
@@ -119,10 +130,10 @@ void MediaSound::take(const AVFrame& frame) {
 bool MediaSound::decodeMore() {
     deadline_ = std::chrono::steady_clock::now() + kWaitLimit;
     while (!ended_) {
-        const int got = avcodec_receive_frame(decoder_.get(), frame_.get());
+        const int got = ff_.avcodec_receive_frame(decoder_.get(), frame_.get());
         if (got == 0) {
             take(*frame_);
-            av_frame_unref(frame_.get());
+            ff_.av_frame_unref(frame_.get());
             if (pendingAt_ < pending_.size()) return true;
             continue;
         }
@@ -138,15 +149,16 @@ bool MediaSound::decodeMore() {
             ended_ = true;
             break;
         }
-        const int read = av_read_frame(file_.get(), packet_.get());
+        const int read = ff_.av_read_frame(file_.get(), packet_.get());
         if (read < 0) {
             if (read != AVERROR_EOF) failed_ = true;
             draining_ = true;
-            avcodec_send_packet(decoder_.get(), nullptr);
+            ff_.avcodec_send_packet(decoder_.get(), nullptr);
             continue;
         }
-        if (packet_->stream_index == stream_ && avcodec_send_packet(decoder_.get(), packet_.get()) < 0) failed_ = true;
-        av_packet_unref(packet_.get());
+        if (packet_->stream_index == stream_ && ff_.avcodec_send_packet(decoder_.get(), packet_.get()) < 0)
+            failed_ = true;
+        ff_.av_packet_unref(packet_.get());
     }
     return false;
 }
@@ -166,10 +178,10 @@ std::size_t MediaSound::read(std::int16_t* out, std::size_t frames) {
 
 bool MediaSound::rewind() {
     deadline_ = std::chrono::steady_clock::now() + kWaitLimit;
-    if (av_seek_frame(file_.get(), stream_, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
-        avformat_seek_file(file_.get(), -1, INT64_MIN, 0, 0, 0) < 0)
+    if (ff_.av_seek_frame(file_.get(), stream_, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
+        ff_.avformat_seek_file(file_.get(), -1, INT64_MIN, 0, 0, 0) < 0)
         return false;
-    avcodec_flush_buffers(decoder_.get());
+    ff_.avcodec_flush_buffers(decoder_.get());
     pending_.clear();
     pendingAt_ = 0;
     draining_ = ended_ = false;
@@ -179,13 +191,17 @@ bool MediaSound::rewind() {
 }  // namespace
 
 std::unique_ptr<PcmSource> openMediaSound(const std::string& path, bool forceMono) {
-    auto sound = std::make_unique<MediaSound>();
+    const FfmpegApi* ff = startsAsAsf(path) ? ffmpeg() : nullptr;
+    if (!ff) return nullptr;
+    auto sound = std::make_unique<MediaSound>(*ff);
     if (!sound->open(path, forceMono, false)) return nullptr;
     return sound;
 }
 
 std::unique_ptr<PcmSource> openMovieSound(const std::string& path) {
-    auto sound = std::make_unique<MediaSound>();
+    const FfmpegApi* ff = ffmpeg();
+    if (!ff) return nullptr;
+    auto sound = std::make_unique<MediaSound>(*ff);
     if (!sound->open(path, false, true)) return nullptr;
     return sound;
 }

@@ -32,11 +32,13 @@ public:
 std::unique_ptr<PcmSource> openSoundFile(const std::string& path, bool forceMono);
 
 // A Windows Media sound (WMA, ASF), which libsndfile does not read, through
-// FFmpeg when the build has it, mixed down as above; null otherwise.
+// FFmpeg when the build has it and its libraries load, mixed down as above;
+// null otherwise.
 std::unique_ptr<PcmSource> openMediaSound(const std::string& path, bool forceMono);
 
 // The sound of a movie (its best audio stream, in any container FFmpeg
-// reads); null without FFmpeg or when the movie has none.
+// reads); null without FFmpeg (at build or at run time) or when the movie has
+// none.
 std::unique_ptr<PcmSource> openMovieSound(const std::string& path);
 
 // A sequenced song: a standard MIDI file through FluidSynth and the installed
@@ -45,7 +47,8 @@ std::unique_ptr<PcmSource> openMovieSound(const std::string& path);
 // file is not a song either can play.
 std::unique_ptr<PcmSource> openSong(const std::string& path);
 
-// The first General MIDI SoundFont installed, or "" when there is none.
+// The first General MIDI SoundFont installed, or "" when there is none (or no
+// FluidSynth to read it).
 std::string findSoundFont();
 
 // A whole source decoded into memory.

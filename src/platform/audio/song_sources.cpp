@@ -1,12 +1,11 @@
 // Songs: tracker modules through libxmp, MIDI through FluidSynth. Both render
 // on demand, so a song costs only what the streaming thread asks of it.
-#include <fluidsynth.h>
 #include <xmp.h>
 
 #include <array>
 #include <cstring>
-#include <mutex>
 
+#include "platform/audio/fluidsynth_api.hpp"
 #include "platform/audio/pcm_source.hpp"
 #include "platform/whole_file.hpp"
 
@@ -74,67 +73,60 @@ bool looksLikeMidi(const std::string& b) {
     return std::memcmp(b.data() + 8 + headerLength, "MTrk", 4) == 0;
 }
 
-void silenceSynthLog() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-            fluid_set_log_function(level, nullptr, nullptr);
-    });
-}
-
 class MidiSong final : public PcmSource {
 public:
-    static std::unique_ptr<MidiSong> load(std::string bytes, const std::string& soundFont) {
-        silenceSynthLog();
-        auto song = std::unique_ptr<MidiSong>(new MidiSong(std::move(bytes)));
+    static std::unique_ptr<MidiSong> load(const FluidSynthApi& fs, std::string bytes, const std::string& soundFont) {
+        auto song = std::unique_ptr<MidiSong>(new MidiSong(fs, std::move(bytes)));
         if (!song->settings_) return nullptr;
-        fluid_settings_setnum(song->settings_, "synth.sample-rate", kSongRate);
+        fs.fluid_settings_setnum(song->settings_, "synth.sample-rate", kSongRate);
         // The synthesiser's own default (0.2) leaves music far below sound effects.
-        fluid_settings_setnum(song->settings_, "synth.gain", 0.5);
+        fs.fluid_settings_setnum(song->settings_, "synth.gain", 0.5);
         // The song advances with the frames rendered, not with a timer thread.
-        fluid_settings_setstr(song->settings_, "player.timing-source", "sample");
-        song->synth_ = new_fluid_synth(song->settings_);
-        if (!song->synth_ || fluid_synth_sfload(song->synth_, soundFont.c_str(), 1) == FLUID_FAILED) return nullptr;
+        fs.fluid_settings_setstr(song->settings_, "player.timing-source", "sample");
+        song->synth_ = fs.new_fluid_synth(song->settings_);
+        if (!song->synth_ || fs.fluid_synth_sfload(song->synth_, soundFont.c_str(), 1) == FLUID_FAILED) return nullptr;
         if (!song->startPlayer()) return nullptr;
         return song;
     }
     ~MidiSong() override {
-        if (player_) delete_fluid_player(player_);
-        if (synth_) delete_fluid_synth(synth_);
-        if (settings_) delete_fluid_settings(settings_);
+        if (player_) fs_.delete_fluid_player(player_);
+        if (synth_) fs_.delete_fluid_synth(synth_);
+        if (settings_) fs_.delete_fluid_settings(settings_);
     }
 
     int channels() const override { return 2; }
     int rate() const override { return kSongRate; }
 
     std::size_t read(std::int16_t* out, std::size_t frames) override {
-        if (!player_ || fluid_player_get_status(player_) == FLUID_PLAYER_DONE) return 0;
+        if (!player_ || fs_.fluid_player_get_status(player_) == FLUID_PLAYER_DONE) return 0;
         // The player reports the end seconds after the last event; the song
         // ends when its events are all played and the last note has died away.
         // (The total is 0 until the player has read the file, in its first block.)
-        const int total = fluid_player_get_total_ticks(player_);
-        if (total > 0 && fluid_player_get_current_tick(player_) >= total &&
-            fluid_synth_get_active_voice_count(synth_) == 0)
+        const int total = fs_.fluid_player_get_total_ticks(player_);
+        if (total > 0 && fs_.fluid_player_get_current_tick(player_) >= total &&
+            fs_.fluid_synth_get_active_voice_count(synth_) == 0)
             return 0;
-        fluid_synth_write_s16(synth_, static_cast<int>(frames), out, 0, 2, out, 1, 2);
+        fs_.fluid_synth_write_s16(synth_, static_cast<int>(frames), out, 0, 2, out, 1, 2);
         return frames;
     }
 
     bool rewind() override {
-        fluid_synth_system_reset(synth_);
+        fs_.fluid_synth_system_reset(synth_);
         return startPlayer();
     }
 
 private:
-    explicit MidiSong(std::string bytes) : bytes_(std::move(bytes)), settings_(new_fluid_settings()) {}
+    MidiSong(const FluidSynthApi& fs, std::string bytes)
+        : fs_(fs), bytes_(std::move(bytes)), settings_(fs.new_fluid_settings()) {}
 
     bool startPlayer() {
-        if (player_) delete_fluid_player(player_);
-        player_ = new_fluid_player(synth_);
-        return player_ && fluid_player_add_mem(player_, bytes_.data(), bytes_.size()) == FLUID_OK &&
-               fluid_player_play(player_) == FLUID_OK;
+        if (player_) fs_.delete_fluid_player(player_);
+        player_ = fs_.new_fluid_player(synth_);
+        return player_ && fs_.fluid_player_add_mem(player_, bytes_.data(), bytes_.size()) == FLUID_OK &&
+               fs_.fluid_player_play(player_) == FLUID_OK;
     }
 
+    const FluidSynthApi& fs_;
     std::string bytes_;  // the player reads the file from here
     fluid_settings_t* settings_;
     fluid_synth_t* synth_ = nullptr;
@@ -144,12 +136,14 @@ private:
 }  // namespace
 
 std::string findSoundFont() {
+    const FluidSynthApi* fs = fluidSynth();
+    if (!fs) return "";
     static const std::array<const char*, 5> kCandidates = {
         "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
         "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/soundfonts/default.sf2",
         "/usr/share/sounds/sf3/default-GM.sf3"};
     for (const char* path : kCandidates)
-        if (fluid_is_soundfont(path)) return path;
+        if (fs->fluid_is_soundfont(path)) return path;
     return "";
 }
 
@@ -159,7 +153,7 @@ std::unique_ptr<PcmSource> openSong(const std::string& path) {
     if (looksLikeMidi(bytes)) {
         const std::string soundFont = findSoundFont();
         if (soundFont.empty()) return nullptr;
-        return MidiSong::load(std::move(bytes), soundFont);
+        return MidiSong::load(*fluidSynth(), std::move(bytes), soundFont);
     }
     return TrackerSong::load(bytes);
 }

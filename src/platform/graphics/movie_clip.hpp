@@ -1,7 +1,7 @@
 // A movie: a video file played by its own clock into a canvas of its size.
 // The picture it holds is the latest frame whose time has come since it was
-// opened. Movies play only in a build with a video decoder (FFmpeg); without
-// one no file opens.
+// opened. Movies play only in a build with a video decoder (FFmpeg) on a
+// machine whose FFmpeg libraries load; otherwise no file opens.
 #pragma once
 
 #include <chrono>

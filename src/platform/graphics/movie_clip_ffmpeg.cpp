@@ -1,18 +1,12 @@
 // Movies through FFmpeg: the file's best video stream, decoded as far as the
 // movie's clock asks and converted into a canvas of the display's format.
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
-
 #include <cstring>
 #include <new>
 
 #include "platform/audio/movie_sound.hpp"
 #include "platform/graphics/canvas.hpp"
 #include "platform/graphics/movie_clip.hpp"
+#include "platform/media/ffmpeg_api.hpp"
 #include "platform/media/media_input.hpp"
 
 namespace trelm {
@@ -42,10 +36,11 @@ AVPixelFormat layoutOf(const PixelFormat& f) {
 
 class FfmpegMovie final : public MovieClip {
 public:
-    FfmpegMovie(const PixelFormat& format, AVPixelFormat layout) : format_(format), layout_(layout) {}
+    FfmpegMovie(const FfmpegApi& ff, const PixelFormat& format, AVPixelFormat layout)
+        : ff_(ff), format_(format), layout_(layout) {}
     ~FfmpegMovie() override {
-        sws_freeContext(scaler_);
-        av_freep(&scratch_[0]);
+        ff_.sws_freeContext(scaler_);
+        ff_.av_freep(&scratch_[0]);
     }
 
     bool openFile(const std::string& path);
@@ -61,6 +56,7 @@ private:
     std::int64_t frameTime(const AVFrame& frame);
     bool show(const AVFrame& frame);
 
+    const FfmpegApi& ff_;
     PixelFormat format_;
     AVPixelFormat layout_;
     std::unique_ptr<MovieSound> sound_;
@@ -99,11 +95,11 @@ bool FfmpegMovie::openFile(const std::string& path) {
     const int w = decoder_->width, h = decoder_->height;
     if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
 
-    packet_.reset(av_packet_alloc());
-    due_.reset(av_frame_alloc());
-    ahead_.reset(av_frame_alloc());
+    packet_.reset(ff_.av_packet_alloc());
+    due_.reset(ff_.av_frame_alloc());
+    ahead_.reset(ff_.av_frame_alloc());
     if (!packet_ || !due_ || !ahead_) return false;
-    if (av_image_alloc(scratch_, scratchPitch_, w, h, layout_, 64) < 0) return false;
+    if (ff_.av_image_alloc(scratch_, scratchPitch_, w, h, layout_, 64) < 0) return false;
     try {
         picture_ = std::make_unique<Canvas>(w, h, format_);
     } catch (const std::bad_alloc&) {
@@ -112,8 +108,8 @@ bool FfmpegMovie::openFile(const std::string& path) {
     picture_->cls();
 
     timeBase_ = stream->time_base;
-    const AVRational rate = av_guess_frame_rate(raw, stream, nullptr);
-    if (rate.num > 0 && rate.den > 0) period_ = av_rescale_q(1, av_inv_q(rate), kNanosecond);
+    const AVRational rate = ff_.av_guess_frame_rate(raw, stream, nullptr);
+    if (rate.num > 0 && rate.den > 0) period_ = ff_.av_rescale_q(1, av_inv_q(rate), kNanosecond);
     if (period_ < 0 || period_ > kMaxGap) period_ = 0;
     playing_ = true;
     // Picture and sound start together and keep time from here.
@@ -126,7 +122,7 @@ bool FfmpegMovie::openFile(const std::string& path) {
 // timestamp follows the previous frame by one frame period.
 std::int64_t FfmpegMovie::frameTime(const AVFrame& frame) {
     const std::int64_t ts = frame.best_effort_timestamp;
-    const std::int64_t raw = ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(ts, timeBase_, kNanosecond);
+    const std::int64_t raw = ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : ff_.av_rescale_q(ts, timeBase_, kNanosecond);
     if (!timed_) {
         timed_ = true;
         origin_ = raw == AV_NOPTS_VALUE ? 0 : raw;
@@ -143,22 +139,22 @@ std::int64_t FfmpegMovie::frameTime(const AVFrame& frame) {
 bool FfmpegMovie::decodeNext() {
     for (;;) {
         if (std::chrono::steady_clock::now() > deadline_) return false;
-        const int got = avcodec_receive_frame(decoder_.get(), ahead_.get());
+        const int got = ff_.avcodec_receive_frame(decoder_.get(), ahead_.get());
         if (got == 0) {
             aheadTime_ = frameTime(*ahead_);
             return true;
         }
         if (got != AVERROR(EAGAIN) || draining_) return false;
-        if (av_read_frame(file_.get(), packet_.get()) < 0) {
+        if (ff_.av_read_frame(file_.get(), packet_.get()) < 0) {
             // The end of the file, or as far as it reads: what the decoder
             // still holds comes out, then the end.
             draining_ = true;
-            avcodec_send_packet(decoder_.get(), nullptr);
+            ff_.avcodec_send_packet(decoder_.get(), nullptr);
             continue;
         }
         // A packet the decoder refuses (damaged data) is skipped.
-        if (packet_->stream_index == video_) avcodec_send_packet(decoder_.get(), packet_.get());
-        av_packet_unref(packet_.get());
+        if (packet_->stream_index == video_) ff_.avcodec_send_packet(decoder_.get(), packet_.get());
+        ff_.av_packet_unref(packet_.get());
     }
 }
 
@@ -177,8 +173,8 @@ void FfmpegMovie::advance() {
         }
         if (aheadTime_ > now) break;
         // Due: it replaces the one before unconverted; only the last is shown.
-        av_frame_unref(due_.get());
-        av_frame_move_ref(due_.get(), ahead_.get());
+        ff_.av_frame_unref(due_.get());
+        ff_.av_frame_move_ref(due_.get(), ahead_.get());
         haveAhead_ = false;
         shownTime_ = aheadTime_;
         fresh = true;
@@ -193,10 +189,10 @@ void FfmpegMovie::advance() {
 
 bool FfmpegMovie::show(const AVFrame& frame) {
     const int w = picture_->width(), h = picture_->height();
-    scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), w, h,
-                                   layout_, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    scaler_ = ff_.sws_getCachedContext(scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), w,
+                                       h, layout_, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler_) return false;
-    if (sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, scratch_, scratchPitch_) != h) return false;
+    if (ff_.sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, scratch_, scratchPitch_) != h) return false;
     const std::size_t rowBytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(format_.bytesPerPixel());
     for (int y = 0; y < h; ++y)
         std::memcpy(picture_->row(y), scratch_[0] + static_cast<std::ptrdiff_t>(y) * scratchPitch_[0], rowBytes);
@@ -209,7 +205,9 @@ bool FfmpegMovie::show(const AVFrame& frame) {
 std::unique_ptr<MovieClip> MovieClip::open(const std::string& path, const PixelFormat& format) {
     const AVPixelFormat layout = layoutOf(format);
     if (layout == AV_PIX_FMT_NONE) return nullptr;
-    auto movie = std::make_unique<FfmpegMovie>(format, layout);
+    const FfmpegApi* ff = ffmpeg();
+    if (!ff) return nullptr;
+    auto movie = std::make_unique<FfmpegMovie>(*ff, format, layout);
     if (!movie->openFile(path)) return nullptr;
     return movie;
 }

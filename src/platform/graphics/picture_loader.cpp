@@ -1,13 +1,12 @@
 #include "platform/graphics/picture_loader.hpp"
 
-#include <FreeImage.h>
-
 #include <cstring>
-#include <mutex>
+#include <vector>
 
 #include "core/text.hpp"
 #include "platform/graphics/canvas.hpp"
 #include "platform/graphics/display.hpp"
+#include "platform/graphics/freeimage_api.hpp"
 #include "platform/paths.hpp"
 #include "platform/render/dds_loader.hpp"
 #include "platform/render/gpu_texture.hpp"
@@ -15,23 +14,6 @@
 namespace trelm {
 
 namespace {
-
-void quietErrors(FREE_IMAGE_FORMAT, const char*) {}
-
-void initialiseOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        FreeImage_Initialise(FALSE);
-        FreeImage_SetOutputMessage(quietErrors);
-    });
-}
-
-struct BitmapDeleter {
-    void operator()(FIBITMAP* b) const {
-        if (b) FreeImage_Unload(b);
-    }
-};
-using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 
 // The alpha of every pixel as the flags ask (ARGB words, alpha on top).
 void prepareAlpha(std::uint32_t* row, unsigned width, int flags, bool hasAlpha) {
@@ -76,36 +58,54 @@ std::unique_ptr<Canvas> loadPicture(const std::string& file, int flags, const Gr
     // 3D device; without one, and for other canvases, no such file loads.
     if (file.size() >= 4 && asciiLower(std::string_view(file).substr(file.size() - 4)) == ".dds")
         return (flags & kCanvasTexture) && display.device() ? loadDds(file, flags) : nullptr;
-    initialiseOnce();
     const std::string path = resolvePath(file);
     if (!pathExists(path)) return nullptr;
-    FREE_IMAGE_FORMAT type = FreeImage_GetFileType(path.c_str(), 0);
+    const FreeImageApi* fi = freeImage();
+    if (!fi) return nullptr;
+    FREE_IMAGE_FORMAT type = fi->FreeImage_GetFileType(path.c_str(), 0);
     if (type == FIF_UNKNOWN) {
         const std::size_t dot = file.find('.');
-        if (dot != std::string::npos) type = FreeImage_GetFIFFromFilename(("x." + file.substr(dot + 1)).c_str());
+        if (dot != std::string::npos) type = fi->FreeImage_GetFIFFromFilename(("x." + file.substr(dot + 1)).c_str());
     }
-    if (type == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(type)) return nullptr;
-    Bitmap bitmap(FreeImage_Load(type, path.c_str(), 0));
+    if (type == FIF_UNKNOWN || !fi->FreeImage_FIFSupportsReading(type)) return nullptr;
+    FreeImageBitmap bitmap(fi->FreeImage_Load(type, path.c_str(), 0));
     if (!bitmap) return nullptr;
-    const bool hasAlpha = FreeImage_GetBPP(bitmap.get()) == 32 || FreeImage_IsTransparent(bitmap.get());
-    Bitmap converted(FreeImage_ConvertTo32Bits(bitmap.get()));
+    const bool hasAlpha = fi->FreeImage_GetBPP(bitmap.get()) == 32 || fi->FreeImage_IsTransparent(bitmap.get());
+    FreeImageBitmap converted(fi->FreeImage_ConvertTo32Bits(bitmap.get()));
     if (!converted) return nullptr;
-    const unsigned width = FreeImage_GetWidth(converted.get()), height = FreeImage_GetHeight(converted.get());
+    const unsigned width = fi->FreeImage_GetWidth(converted.get()), height = fi->FreeImage_GetHeight(converted.get());
     if (width == 0 || height == 0 || width > 32768 || height > 32768) return nullptr;
 
-    // The picture as an ARGB canvas, rows the right way up (FreeImage keeps
-    // the bottom row first), then copied into a canvas of the flags' format.
-    Canvas picture(static_cast<int>(width), static_cast<int>(height), PixelFormat::argb8888(), kCanvasArgbSystemMemory);
-    for (unsigned y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(picture.row(static_cast<int>(height - 1 - y)));
-        std::memcpy(row, FreeImage_GetScanLine(converted.get(), static_cast<int>(y)), std::size_t{width} * 4);
-        prepareAlpha(row, width, flags, hasAlpha);
-    }
     // A texture's picture fills the whole texture of the adapted size.
-    int cw = static_cast<int>(width), ch = static_cast<int>(height);
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    int cw = w, ch = h;
     if (flags & kCanvasTexture) display.adaptTextureSize(cw, ch);
     auto canvas = std::make_unique<Canvas>(cw, ch, display.formatFor(flags), flags);
-    Canvas::stretchCopy(*canvas, 0, 0, cw, ch, picture, 0, 0, static_cast<int>(width), static_cast<int>(height));
+    // The rows, the right way up (FreeImage keeps the bottom row first), go
+    // straight into the canvas when it has the picture's size, else into an
+    // ARGB picture that is stretched over it.
+    const bool stretched = cw != w || ch != h;
+    std::unique_ptr<Canvas> picture =
+        stretched ? std::make_unique<Canvas>(w, h, PixelFormat::argb8888(), kCanvasArgbSystemMemory) : nullptr;
+    Canvas& target = stretched ? *picture : *canvas;
+    const PixelFormat& format = target.format();
+    const int bytes = format.bytesPerPixel();
+    std::vector<std::uint32_t> argb(width);
+    target.lock();
+    for (unsigned y = 0; y < height; ++y) {
+        std::memcpy(argb.data(), fi->FreeImage_GetScanLine(converted.get(), static_cast<int>(y)), std::size_t{width} * 4);
+        prepareAlpha(argb.data(), width, flags, hasAlpha);
+        std::uint8_t* row = target.row(static_cast<int>(height - 1 - y));
+        if (format.standard32()) {
+            auto* out = reinterpret_cast<std::uint32_t*>(row);
+            for (unsigned x = 0; x < width; ++x) out[x] = format.toNative(argb[x]);
+        } else {
+            for (unsigned x = 0; x < width; ++x) format.store(row + static_cast<std::ptrdiff_t>(x) * bytes, argb[x]);
+        }
+    }
+    target.damage(target.bounds());
+    target.unlock();
+    if (stretched) Canvas::stretchCopy(*canvas, 0, 0, cw, ch, *picture, 0, 0, w, h);
     return canvas;
 }
 

@@ -11,7 +11,8 @@ namespace trelm {
 class Canvas;
 class GraphicsDisplay;
 
-// Null when the file is missing, of no known type, or cannot be decoded.
+// Null when the file is missing, of no known type, or cannot be decoded, and
+// when FreeImage cannot be loaded.
 std::unique_ptr<Canvas> loadPicture(const std::string& file, int flags, const GraphicsDisplay& display);
 
 }  // namespace trelm

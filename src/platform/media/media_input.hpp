@@ -27,12 +27,13 @@ using MediaFrame = std::unique_ptr<AVFrame, MediaFreer>;
 using MediaPacket = std::unique_ptr<AVPacket, MediaFreer>;
 
 // Null when the file cannot be opened or its streams not found before
-// `*deadline` (which the caller may move on later; it is read on every wait).
+// `*deadline` (which the caller may move on later; it is read on every wait),
+// and when FFmpeg cannot be loaded.
 MediaInput openMediaInput(const std::string& path, const std::chrono::steady_clock::time_point* deadline);
 
 // The decoder of the input's best stream of `type` (an AVMediaType), opened;
 // every other stream is skipped unread. Null when there is none; `stream` is
-// its index.
+// its index. Only for an input openMediaInput gave.
 MediaDecoder openBestStream(AVFormatContext& input, int type, int& stream);
 
 }  // namespace trelm
