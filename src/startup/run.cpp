@@ -1,5 +1,7 @@
 #include "startup/run.hpp"
 
+#include <malloc.h>
+
 #include <cfenv>
 #include <exception>
 #include <new>
@@ -15,6 +17,19 @@
 namespace trelm {
 
 namespace {
+
+// A frame's large temporary buffers (the GL driver's transformed vertices, a
+// few megabytes a draw) would otherwise go back to the kernel when freed and
+// fault in again, page by page, the next frame: some 3,000 faults a frame
+// of the standard scene. Freed memory is kept for reuse instead, up to 64 MiB.
+void keepFreedMemory() {
+    static const bool once = [] {
+        mallopt(M_MMAP_THRESHOLD, 16 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return true;
+    }();
+    (void)once;
+}
 
 // Float work in a run: round to nearest, every exception masked (the default
 // environment). On x86-64 float arithmetic is already single precision (SSE),
@@ -95,6 +110,7 @@ void runModule(void (*entry)(), const char* commandLine, DebugHost* host) {
     const bool debug = host != nullptr;
     DebugHost* effectiveHost = debug ? host : &defaultDebugHost();
 
+    keepFreedMemory();
     FaultTranslatorScope faults;
     FloatEnvironmentScope floats;
 
