@@ -71,7 +71,7 @@ struct Game {
     std::vector<tscene> scenes;     // 1..SceneCount (index 0 unused)
     std::vector<std::string> pmsg;  // 1..MsgCount (index 0 unused)
     int curlanguage = 2;
-    std::vector<int> balltexs;      // 1..NumTextures (index 0 unused)
+    std::vector<int> balltexs;      // 1..NumTextures (index 0 unused), -1 until loaded: see balltexture
 
     // ---- players and target marbles ----
     // Slots 1..4 refer to records that the slot swaps of a local game and

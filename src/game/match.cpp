@@ -160,7 +160,7 @@ void copyPlayersFromSettings() {
         p.disconnected = 0;
         if (options.demo) p.ai = 1;
         if (options.players > 0) p.plays = i <= options.players ? 1 : 0;
-        const int tex = p.texture >= 1 && p.texture < static_cast<int>(s.balltexs.size()) ? s.balltexs[static_cast<std::size_t>(p.texture)] : 0;
+        const int tex = balltexture(p.texture);
         if (tex) EntityTexture(p.mesh, tex, 0, 0);
     }
 }
@@ -222,7 +222,7 @@ void takeNetPlayers() {
         p.ready = 0;
         p.plays = 1;
         p.ai = p.local && s.autopilot ? 1 : 0;
-        const int tex = p.texture >= 1 && p.texture < static_cast<int>(s.balltexs.size()) ? s.balltexs[static_cast<std::size_t>(p.texture)] : 0;
+        const int tex = balltexture(p.texture);
         if (tex) EntityTexture(p.mesh, tex, 0, 0);
     }
 }
@@ -731,7 +731,7 @@ void freeDisplayObjects() {
         *font = 0;
     }
     for (std::size_t i = 1; i < s.balltexs.size(); ++i)
-        if (s.balltexs[i]) FreeTexture(s.balltexs[i]);
+        if (s.balltexs[i] > 0) FreeTexture(s.balltexs[i]);
     s.balltexs.clear();
 }
 

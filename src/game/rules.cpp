@@ -8,6 +8,7 @@
 #include "effects/particle_presets.hpp"
 #include "effects/particles.hpp"
 #include "game.hpp"
+#include "settings.hpp"
 #include "network/net_play.hpp"
 #include "numbers.hpp"
 #include "profile.hpp"
@@ -498,7 +499,7 @@ void leavefield(tcircle& c) {
     const int piece = CreateSphere(12);
     RotateEntity(piece, EntityPitch(c.mesh), EntityYaw(c.mesh), EntityRoll(c.mesh));
     PositionEntity(piece, EntityX(c.mesh), EntityY(c.mesh), EntityZ(c.mesh));
-    const int tex = c.texture >= 1 && c.texture < static_cast<int>(s.balltexs.size()) ? s.balltexs[static_cast<std::size_t>(c.texture)] : 0;
+    const int tex = balltexture(c.texture);
     if (s.t1) EntityTexture(piece, s.t1, 0, 1);
     if (tex) EntityTexture(piece, tex, 0, 0);
     EntityShininess(piece, 1);

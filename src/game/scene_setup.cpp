@@ -8,6 +8,7 @@
 #include "frame_profile.hpp"
 #include "game.hpp"
 #include "numbers.hpp"
+#include "settings.hpp"
 #include "trelm/commands.hpp"
 
 namespace kamiro {
@@ -48,7 +49,7 @@ int drawTargetTexture() {
 
 void textureMarble(int mesh, int texture, bool normals) {
     Game& g = game();
-    const int tex = texture >= 1 && texture < static_cast<int>(g.balltexs.size()) ? g.balltexs[static_cast<std::size_t>(texture)] : 0;
+    const int tex = balltexture(texture);
     if (tex) EntityTexture(mesh, tex, 0, 0);
     if (g.t1) EntityTexture(mesh, g.t1, 0, 1);
     EntityShininess(mesh, 1);
@@ -213,7 +214,7 @@ void setupplayer(tplayerball& p, int slot) {
     }
     p.texture = configuredTexture(slot);
     g.t1 = LoadTexture("spheremap.png", 67);
-    const int tex = p.texture >= 1 && p.texture < static_cast<int>(g.balltexs.size()) ? g.balltexs[static_cast<std::size_t>(p.texture)] : 0;
+    const int tex = balltexture(p.texture);
     if (tex) EntityTexture(p.mesh, tex, 0, 0);
     if (g.t1) EntityTexture(p.mesh, g.t1, 0, 1);
     UpdateNormals(p.mesh);

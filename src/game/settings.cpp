@@ -240,14 +240,25 @@ void loadlanguage(const std::string& id) {
     g.servername = 112 < g.pmsg.size() ? g.pmsg[112] : std::string();
 }
 
+namespace {
+constexpr int kNotLoaded = -1;
+}
+
 void loadballtextures() {
     Game& g = game();
     const int count = std::max(0, g.config.numtextures);
-    g.balltexs.assign(static_cast<std::size_t>(count) + 1, 0);
-    for (int n = 1; n <= count; ++n) {
-        const std::string digits = "000" + std::to_string(n);
-        g.balltexs[static_cast<std::size_t>(n)] = trelm::LoadTexture("tex" + digits.substr(digits.size() - 3) + ".jpg", 1);
+    g.balltexs.assign(static_cast<std::size_t>(count) + 1, kNotLoaded);
+}
+
+int balltexture(int index) {
+    Game& g = game();
+    if (index < 1 || index >= static_cast<int>(g.balltexs.size())) return 0;
+    int& texture = g.balltexs[static_cast<std::size_t>(index)];
+    if (texture == kNotLoaded) {
+        const std::string digits = "000" + std::to_string(index);
+        texture = trelm::LoadTexture("tex" + digits.substr(digits.size() - 3) + ".jpg", 1);
     }
+    return texture;
 }
 
 std::string inGameFolder(const std::string& file) { return game().appdir + file; }

@@ -39,7 +39,11 @@ tvector strtovec3(const std::string& s);
 tarea strtoarea(const std::string& s);
 void getlanguage();
 void loadlanguage(const std::string& id);
+// The marble textures are named here and loaded when first used (the title
+// shows none of them): `balltexture` gives texture `index` (1 based), 0 for
+// none or one that cannot be loaded.
 void loadballtextures();
+int balltexture(int index);
 
 // The file a setting or scene names, in the game's folder (where it runs).
 std::string inGameFolder(const std::string& file);

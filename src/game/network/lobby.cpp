@@ -28,11 +28,6 @@ constexpr float kTitleY = 0.25f;
 Game& g() { return game(); }
 tplayerball& net(int i) { return *g().netplayers[static_cast<std::size_t>(i)]; }
 
-int ballTexture(int index) {
-    const Game& s = g();
-    return index >= 1 && index < static_cast<int>(s.balltexs.size()) ? s.balltexs[static_cast<std::size_t>(index)] : 0;
-}
-
 // The settings a host's match uses, for a newcomer.
 std::string settingsText() {
     const Game& s = g();
@@ -74,7 +69,7 @@ public:
             if (shown) {
                 show3dtext(r.name);
                 trelm::ShowEntity(r.marble);
-                if (const int tex = ballTexture(net(i).texture)) trelm::EntityTexture(r.marble, tex, 0, 0);
+                if (const int tex = balltexture(net(i).texture)) trelm::EntityTexture(r.marble, tex, 0, 0);
                 if (g().t1) trelm::EntityTexture(r.marble, g().t1, 0, 1);
                 addmenumodel(r.marble, "marble " + std::to_string(net(i).texture));
             } else {

@@ -12,6 +12,7 @@
 #include "net_codec.hpp"
 #include "net_play.hpp"
 #include "scene_setup.hpp"
+#include "settings.hpp"
 #include "trelm/commands.hpp"
 #include "trelm/numbers.hpp"
 
@@ -115,8 +116,7 @@ void applyTable(const PlayerTable& table) {
         p.netid = row.netid;
         p.local = row.netid == s.machineid ? 1 : 0;
         p.ai = p.local && s.autopilot ? 1 : 0;
-        if (p.texture >= 1 && p.texture < static_cast<int>(s.balltexs.size()) && s.balltexs[static_cast<std::size_t>(p.texture)])
-            trelm::EntityTexture(p.mesh, s.balltexs[static_cast<std::size_t>(p.texture)], 0, 0);
+        if (const int texture = balltexture(p.texture)) trelm::EntityTexture(p.mesh, texture, 0, 0);
         trelm::PositionEntity(p.pivot, row.x, trelm::EntityY(p.pivot), row.z);
     }
 }

@@ -86,8 +86,7 @@ int setupplayers(int fromlocal) {
     auto texture = [&](int i) {
         SlotItems& it = slots[static_cast<std::size_t>(i)];
         const int t = slotSettings(c, i).texture;
-        if (t >= 1 && static_cast<std::size_t>(t) < g.balltexs.size() && g.balltexs[static_cast<std::size_t>(t)])
-            trelm::EntityTexture(it.marble, g.balltexs[static_cast<std::size_t>(t)]);
+        if (const int texture = balltexture(t)) trelm::EntityTexture(it.marble, texture);
         addmenumodel(it.marble, "marble " + std::to_string(t));
     };
     for (int i = 1; i <= kMaxPlayers; ++i) texture(i);
