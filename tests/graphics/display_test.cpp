@@ -92,6 +92,7 @@ TEST(Display, FlipShowsTheFrontBufferInTheWindow) {
 }
 
 TEST(Display, FullScreenHasTwoBuffersThatFlipExchanges) {
+    test::fullScreenOnItsOwnServer();
     bool windowed = false;
     const auto errors = run([&windowed] {
         if (!haveWindow()) return;

@@ -169,6 +169,7 @@ class FailingModeChange : public testing::TestWithParam<FailingChange> {};
 
 // A failed mode change ends the run, so each case is a run (and a process) of its own.
 TEST_P(FailingModeChange, RaisesAtOnceAfterFullScreen) {
+    test::fullScreenOnItsOwnServer();
     bool windowed = false;
     std::vector<std::string> errors;
     {

@@ -161,6 +161,7 @@ TEST(Overlay, TwoDOverAFrameHasThePixelsOfReadingTheFrameBackFirst) {
 
 // Full screen at 16 bits: the overlay goes up converted, and comes back the same.
 TEST(Overlay, ASixteenBitBufferGetsTheSamePixels) {
+    test::fullScreenOnItsOwnServer();
     bool windowed = false;
     const auto errors = test::runGraphics([&] {
         if (!test::haveWindow()) return;

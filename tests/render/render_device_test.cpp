@@ -188,6 +188,7 @@ TEST(RenderResidency, TwoDDrawingSeesTheFrameAndFlipShowsBoth) {
 }
 
 TEST(RenderResidency, FullScreenFlipTakesTheFrameToTheFrontBuffer) {
+    test::fullScreenOnItsOwnServer();
     bool windowed = false;
     const auto errors = test::runGraphics([&] {
         if (!test::haveWindow()) return;
