@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine3d/mesh.hpp"
 
@@ -49,7 +50,14 @@ CollisionTree::CollisionTree(const MeshData& data) {
     }
     order_.resize(triangles_.size());
     for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
-    if (!triangles_.empty()) build(order_, 0, static_cast<int>(order_.size()), centroids);
+    if (triangles_.empty()) return;
+    build(order_, 0, static_cast<int>(order_.size()), centroids);
+    // A leaf's triangles side by side.
+    std::vector<Triangle> sorted;
+    sorted.reserve(triangles_.size());
+    for (int i : order_) sorted.push_back(triangles_[static_cast<std::size_t>(i)]);
+    triangles_ = std::move(sorted);
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
 }
 
 int CollisionTree::build(std::vector<int>& list, int first, int count, const std::vector<Vec3>& centroids) {
@@ -84,16 +92,44 @@ int CollisionTree::build(std::vector<int>& list, int first, int count, const std
     return index;
 }
 
+bool CollisionTree::place(const Transform& world) const {
+    // Bitwise: a transform equal only as numbers (a zero of the other sign)
+    // could place a corner differently.
+    const auto same = [](const Transform& a, const Transform& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (generation_ != 0 && same(world, placedWorld_)) {
+        waiting_ = false;
+        return true;
+    }
+    // Copies of one mesh taking turns would only replace each other: a new
+    // transform waits until it is asked for again before anything else.
+    if (!waiting_ || !same(world, waitingWorld_)) {
+        waiting_ = true;
+        waitingWorld_ = world;
+        return false;
+    }
+    waiting_ = false;
+    placedWorld_ = world;
+    placedInverse_ = inverse(world);
+    if (placed_.size() != triangles_.size()) placed_.assign(triangles_.size(), Placed{});
+    if (++generation_ == 0) {
+        for (Placed& p : placed_) p.generation = 0;
+        generation_ = 1;
+    }
+    return true;
+}
+
 bool CollisionTree::sweep(const SweepLine& line, const Transform& world, CollisionInfo& info, float& tested) const {
     if (nodes_.empty()) return false;
+    const bool placed = place(world);
     Aabb query;
     query.add(line.origin);
     query.add(line.at(1));
     const Vec3 grow{line.radius, line.radius, line.radius};
     query.min -= grow;
     query.max += grow;
-    const Aabb local = query.transformed(inverse(world)).padded();
+    const Aabb local = query.transformed(placed ? placedInverse_ : inverse(world)).padded();
     bool hit = false;
+    Placed scratch;
     int stack[128];
     int top = 0;
     stack[top++] = 0;
@@ -108,12 +144,16 @@ bool CollisionTree::sweep(const SweepLine& line, const Transform& world, Collisi
         }
         tested += static_cast<float>(node.count);
         for (int i = node.first; i < node.first + node.count; ++i) {
-            const Triangle& t = triangles_[static_cast<std::size_t>(order_[static_cast<std::size_t>(i)])];
+            const Triangle& t = triangles_[static_cast<std::size_t>(i)];
             if (!t.box.overlaps(local)) continue;
-            const Vec3 a = world.apply(positions_[static_cast<std::size_t>(t.v[0])]);
-            const Vec3 b = world.apply(positions_[static_cast<std::size_t>(t.v[1])]);
-            const Vec3 c = world.apply(positions_[static_cast<std::size_t>(t.v[2])]);
-            if (sweepTriangle(line, a, b, c, info)) {
+            Placed& p = placed ? placed_[static_cast<std::size_t>(i)] : scratch;
+            if (p.generation != generation_ || !placed) {
+                for (int k = 0; k < 3; ++k)
+                    p.corners[k] = world.apply(positions_[static_cast<std::size_t>(t.v[static_cast<std::size_t>(k)])]);
+                p.normal = polygonNormal(p.corners);
+                p.generation = generation_;
+            }
+            if (sweepPolygon(line, p.corners, 3, p.normal, info)) {
                 info.surface = t.surface;
                 info.triangle = t.index;
                 hit = true;

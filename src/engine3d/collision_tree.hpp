@@ -59,13 +59,26 @@ public:
     const std::vector<Vec3>& positions() const { return positions_; }
     const std::vector<Triangle>& triangles() const { return triangles_; }
     const std::vector<Node>& nodes() const { return nodes_; }
-    // Leaves in the order they were made, and a leaf's triangles.
+    // Leaves in the order they were made, and a leaf's triangles (the
+    // triangles are kept in leaf order).
     const std::vector<int>& leaves() const { return leaves_; }
     const int* leafTriangles(const Node& leaf) const { return order_.data() + leaf.first; }
     const Aabb& rootBox() const { return nodes_.empty() ? empty_ : nodes_[0].box; }
 
 private:
+    // A triangle's corners under the placed transform, and the normal the
+    // polygon test takes from them, made when first needed: a static mesh is
+    // swept again and again under the same transform.
+    struct Placed {
+        Vec3 corners[3];
+        Vec3 normal;
+        std::uint32_t generation = 0;  // current when it equals generation_
+    };
+
     int build(std::vector<int>& list, int first, int count, const std::vector<Vec3>& centroids);
+    // Whether the triangles may be taken placed under `world`; a transform
+    // asked for twice running takes the place of the last one.
+    bool place(const Transform& world) const;
 
     std::vector<Vec3> positions_;
     std::vector<Triangle> triangles_;
@@ -73,6 +86,11 @@ private:
     std::vector<int> order_;
     std::vector<int> leaves_;
     Aabb empty_;
+    mutable std::vector<Placed> placed_;
+    mutable std::uint32_t generation_ = 0;  // 0 while none is placed
+    mutable Transform placedWorld_, placedInverse_;
+    mutable bool waiting_ = false;  // the last sweep was under `waitingWorld_`, not placed
+    mutable Transform waitingWorld_;
 };
 
 }  // namespace trelm::e3d

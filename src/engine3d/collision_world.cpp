@@ -59,9 +59,18 @@ void CollisionWorld::update(World& world, float elapsed) {
     world.forEachEnabled([this](Entity& e) {
         if (Object* o = e.asObject()) collected_.push_back(o);
     });
-    for (Object* o : collected_)
-        if (o->collisionType > 0 && o->collisionType < kTypes) lists_[static_cast<std::size_t>(o->collisionType)].push_back(o);
+    slots_.clear();
     for (Object* o : collected_) {
+        int slot = -1;
+        if (o->collisionType > 0 && o->collisionType < kTypes) {
+            auto& list = lists_[static_cast<std::size_t>(o->collisionType)];
+            slot = static_cast<int>(list.size());
+            list.push_back({o, o->previousWorld.pos, o->radii.x});
+        }
+        slots_.push_back(slot);
+    }
+    for (std::size_t i = 0; i < collected_.size(); ++i) {
+        Object* o = collected_[i];
         o->elapsed = elapsed;
         o->collisions.clear();
         o->animate(elapsed);
@@ -70,6 +79,8 @@ void CollisionWorld::update(World& world, float elapsed) {
         // A step of no time has no speed (rather than an infinite one).
         o->velocity = elapsed != 0 ? (now.pos - o->previousWorld.pos) / elapsed : Vec3{};
         o->previousWorld = now;
+        if (slots_[i] >= 0)
+            lists_[static_cast<std::size_t>(o->collisionType)][static_cast<std::size_t>(slots_[i])].position = now.pos;
     }
     for (Object* o : collected_)
         if (o->collisionType > 0 && o->collisionType < kTypes) lists_[static_cast<std::size_t>(o->collisionType)].clear();
@@ -102,19 +113,32 @@ void CollisionWorld::collide(Object& mover) {
         Object* hit = nullptr;
         int response = 0;
         const SweepLine line{origin, dir, rx};
-        for (const Rule& rule : rules)
-            for (Object* target : lists_[static_cast<std::size_t>(rule.destination)]) {
-                if (target == &mover) continue;
-                if (sweepAgainst(line, *target, rule.method, stretch(target->previousWorld, k), info)) {
-                    hit = target;
-                    response = rule.response;
-                    // Only polygon contacts name a surface and triangle.
-                    if (rule.method != 2) {
-                        info.surface = 0;
-                        info.triangle = 65535;
-                    }
+        for (const Rule& rule : rules) {
+            const auto found = [&](Object* target) {
+                hit = target;
+                response = rule.response;
+                // Only polygon contacts name a surface and triangle.
+                if (rule.method != 2) {
+                    info.surface = 0;
+                    info.triangle = 65535;
                 }
+            };
+            const auto& targets = lists_[static_cast<std::size_t>(rule.destination)];
+            if (rule.method == 1) {
+                const SphereSieve sieve(line);
+                for (const Target& target : targets) {
+                    const Vec3 centre = stretch(target.position, k);
+                    if (!sieve.mayHit(centre, target.radius) || target.object == &mover) continue;
+                    if (sweepSphere(line, centre, target.radius, info)) found(target.object);
+                }
+                continue;
             }
+            for (const Target& target : targets) {
+                if (target.object == &mover) continue;
+                if (sweepAgainst(line, *target.object, rule.method, stretch(target.object->previousWorld, k), info))
+                    found(target.object);
+            }
+        }
         if (!hit) {
             final = dest;
             break;

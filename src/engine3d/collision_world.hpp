@@ -35,11 +35,19 @@ private:
         Vec3 n;
         float c;
     };
+    // A sphere target is only a position and a radius: kept here, next to
+    // the others of its type, they are read without visiting each object.
+    struct Target {
+        Object* object;
+        Vec3 position;  // of its previous world transform
+        float radius;
+    };
     void collide(Object& mover);
 
     std::array<std::vector<Rule>, kTypes> rules_;
-    std::array<std::vector<Object*>, kTypes> lists_;
+    std::array<std::vector<Target>, kTypes> lists_;
     std::vector<Object*> collected_;
+    std::vector<int> slots_;  // each collected object's place in its type's list, or -1
 };
 
 }  // namespace trelm::e3d

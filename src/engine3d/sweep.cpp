@@ -101,7 +101,10 @@ bool sweepSphere(const SweepLine& line, const Vec3& centre, float radius, Collis
 }
 
 bool sweepPolygon(const SweepLine& line, const Vec3* corners, int count, CollisionInfo& info) {
-    const Vec3 n = normalized(cross(corners[1] - corners[0], corners[2] - corners[0]));
+    return sweepPolygon(line, corners, count, polygonNormal(corners), info);
+}
+
+bool sweepPolygon(const SweepLine& line, const Vec3* corners, int count, const Vec3& n, CollisionInfo& info) {
     const float nd = dot(n, line.dir);
     if (!(nd < 0)) return false;
     const float t = (dot(n, corners[0]) + line.radius - dot(n, line.origin)) / nd;

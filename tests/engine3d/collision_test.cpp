@@ -170,6 +170,35 @@ TEST_F(Collisions3D, BoxesHitBoxesAndTypesCollideWithEachOtherNotThemselves) {
     EXPECT_EQ(CountCollisions(b), 0);
 }
 
+TEST_F(Collisions3D, ASphereTargetIsWhereItsOwnMoveEndedWithItsOwnRadius) {
+    const std::int32_t b = mover({0, 0, 0}, 3);
+    const std::int32_t a = mover({-5, 0, 0});
+    Collisions(1, 1, 1, 1);
+    UpdateWorld();
+    // b goes first and leaves: a passes where b was.
+    PositionEntity(b, 10, 0, 0);
+    PositionEntity(a, 5, 0, 0);
+    UpdateWorld();
+    EXPECT_EQ(EntityX(b), 10);
+    EXPECT_EQ(EntityX(a), 5);
+    EXPECT_EQ(CountCollisions(a), 0);
+    PositionEntity(a, 20, 0, 0);
+    UpdateWorld();
+    EXPECT_NEAR(EntityX(a), 10 - 4 - 0.001f, 1e-4);
+    EXPECT_EQ(CollisionEntity(a, 1), b);
+
+    // An ellipsoid's sweep squeezes the target's height with its own.
+    ClearWorld();
+    const std::int32_t target = mover({0, -4, 0});
+    const std::int32_t e = mover({0, 10, 0});
+    EntityRadius(e, 1, 2);
+    UpdateWorld();
+    PositionEntity(e, 0, -10, 0);
+    UpdateWorld();
+    EXPECT_NEAR(EntityY(e), 0.002f, 1e-4);
+    EXPECT_EQ(CollisionEntity(e, 1), target);
+}
+
 TEST_F(Collisions3D, BackFacesTinyMovesRadiiAndTypes) {
     const std::int32_t ground = floorMesh(10);
     EntityType(ground, 2);
@@ -194,6 +223,19 @@ TEST_F(Collisions3D, BackFacesTinyMovesRadiiAndTypes) {
     EXPECT_EQ(GetEntityType(child), 7);
 }
 
+// The first contact of every triangle of the tree tested in turn.
+e3d::CollisionInfo everyTriangle(const e3d::CollisionTree& tree, const e3d::SweepLine& line,
+                                 const e3d::Transform& world) {
+    e3d::CollisionInfo info;
+    const auto& p = tree.positions();
+    for (const auto& t : tree.triangles())
+        if (e3d::sweepTriangle(line, world.apply(p[static_cast<std::size_t>(t.v[0])]),
+                               world.apply(p[static_cast<std::size_t>(t.v[1])]),
+                               world.apply(p[static_cast<std::size_t>(t.v[2])]), info))
+            info.triangle = t.index;
+    return info;
+}
+
 // The tree gives the same first contact as every triangle tested in turn.
 TEST_F(Collisions3D, TheTreeFindsWhatEveryTriangleWouldFind) {
     std::mt19937 rng(7);
@@ -216,17 +258,10 @@ TEST_F(Collisions3D, TheTreeFindsWhatEveryTriangleWouldFind) {
         const e3d::Vec3 from{coord(rng), coord(rng), coord(rng)};
         const float reach = trial % 3 ? 0.4f : 1.0f;  // mostly short sweeps, some across the scene
         const e3d::SweepLine line{from, e3d::Vec3{coord(rng), coord(rng), coord(rng)} * reach, trial % 2 ? 0.0f : 0.5f};
-        e3d::CollisionInfo fast, slow;
+        e3d::CollisionInfo fast;
         float tested = 0;
         tree.sweep(line, world, fast, tested);
-        for (const auto& t : tree.triangles()) {
-            const auto& p = tree.positions();
-            if (e3d::sweepTriangle(line, world.apply(p[static_cast<std::size_t>(t.v[0])]),
-                                   world.apply(p[static_cast<std::size_t>(t.v[1])]),
-                                   world.apply(p[static_cast<std::size_t>(t.v[2])]), slow)) {
-                slow.triangle = t.index;
-            }
-        }
+        const e3d::CollisionInfo slow = everyTriangle(tree, line, world);
         EXPECT_EQ(fast.time, slow.time) << trial;
         EXPECT_EQ(fast.triangle, slow.triangle) << trial;
         hits += fast.time < 1;
@@ -234,6 +269,83 @@ TEST_F(Collisions3D, TheTreeFindsWhatEveryTriangleWouldFind) {
     }
     EXPECT_GT(hits, 30);
     EXPECT_LT(visited / 300, 300) << "the tree visits mostly the leaves near the path";
+}
+
+// One tree under several transforms (copies of a mesh, ellipsoids of
+// different shapes), each asked for in runs or taking turns: every sweep
+// sees the triangles where its own transform puts them.
+TEST_F(Collisions3D, ATreeSweptUnderTransformsTakingTurnsFindsWhatEachPuts) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> coord(-10, 10);
+    const std::int32_t mesh = CreateMesh();
+    const std::int32_t s = CreateSurface(mesh);
+    for (int i = 0; i < 300; ++i) {
+        const Vec3 c{coord(rng), coord(rng), coord(rng)};
+        for (int k = 0; k < 3; ++k) AddVertex(s, c.x + coord(rng) / 4, c.y + coord(rng) / 4, c.z + coord(rng) / 4);
+        AddTriangle(s, 3 * i, 3 * i + 1, 3 * i + 2);
+    }
+    const e3d::CollisionTree& tree = e3d::meshFor(mesh).data().collisionTree();
+    const e3d::Transform worlds[] = {
+        {},
+        e3d::makeTransform(e3d::quatFromEuler(0.3f, 1.1f, -0.2f), {1, 0.5f, 1.2f}, {2, -1, 3}),
+        e3d::makeTransform(e3d::quatFromEuler(-0.7f, 0.4f, 0.9f), {0.8f, 1, 1}, {-3, 2, 0}),
+    };
+    int hits = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        // Turns first, then runs of two, then runs of five.
+        const int which = trial < 200 ? trial % 3 : trial < 400 ? trial / 2 % 3 : trial / 5 % 3;
+        const e3d::Transform& world = worlds[which];
+        const e3d::Vec3 from{coord(rng), coord(rng), coord(rng)};
+        const e3d::SweepLine line{from, e3d::Vec3{coord(rng), coord(rng), coord(rng)} * 0.5f, trial % 2 ? 0.0f : 0.5f};
+        e3d::CollisionInfo fast;
+        float tested = 0;
+        tree.sweep(line, world, fast, tested);
+        const e3d::CollisionInfo slow = everyTriangle(tree, line, world);
+        EXPECT_EQ(fast.time, slow.time) << trial;
+        EXPECT_EQ(fast.triangle, slow.triangle) << trial;
+        EXPECT_TRUE(fast.normal == slow.normal) << trial;
+        hits += fast.time < 1;
+    }
+    EXPECT_GT(hits, 60);
+}
+
+// The sieve that spares the sphere test for far targets never passes over
+// one the test would hit: near misses, grazes and spheres behind the start.
+TEST(SphereSieve, PassesEverySphereTheSweepTouches) {
+    const e3d::SweepLine along{{0, 0, 0}, {10, 0, 0}, 1};
+    struct Case {
+        e3d::Vec3 centre;
+        float radius;
+        bool passes;
+    };
+    const Case cases[] = {
+        {{5, 0, 0}, 1, true},    {{5, 1.9f, 0}, 1, true},  {{5, 2.1f, 0}, 1, false},
+        {{-50, 0, 0}, 1, true},  {{500, 0, 3}, 1, false},  {{5, 0, 0}, 0, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(e3d::SphereSieve(along).mayHit(c.centre, c.radius), c.passes) << c.centre.x << " " << c.centre.y;
+    }
+    const e3d::SweepLine still{{0, 0, 0}, {0, 0, 0}, 1};
+    EXPECT_FALSE(e3d::SphereSieve(still).mayHit({0, 0, 0}, 1));
+
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    int hits = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        const float radius = 1 + unit(rng) * 0.5f;
+        const e3d::Vec3 dir = e3d::Vec3{unit(rng), unit(rng), unit(rng)} * 5.0f;
+        // The centre at about the reach from the line, anywhere along it.
+        const e3d::Vec3 side = e3d::normalized(e3d::cross(dir, {unit(rng), unit(rng), unit(rng)}));
+        const float reach = 0.5f + radius;
+        const e3d::Vec3 origin{unit(rng) * 3, unit(rng) * 3, unit(rng) * 3};
+        const e3d::Vec3 centre = origin + dir * (unit(rng) * 2) + side * (reach * (1 + unit(rng) * 1e-3f));
+        const e3d::SweepLine line{origin, dir, 0.5f};
+        e3d::CollisionInfo info;
+        if (!e3d::sweepSphere(line, centre, radius, info)) continue;
+        ++hits;
+        EXPECT_TRUE(e3d::SphereSieve(line).mayHit(centre, radius)) << trial;
+    }
+    EXPECT_GT(hits, 100);
 }
 
 }  // namespace
