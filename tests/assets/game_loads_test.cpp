@@ -42,9 +42,15 @@ TEST_F(GameLoads, EveryFileOfTheSettingsLoadsThroughTheGamesOwnCommand) {
 
         loadballtextures();
         ASSERT_EQ(g.balltexs.size(), static_cast<std::size_t>(g.config.numtextures) + 1);
-        for (std::size_t n = 1; n < g.balltexs.size(); ++n) EXPECT_NE(g.balltexs[n], 0) << "marble texture " << n;
+        for (int n = 1; n <= g.config.numtextures; ++n) EXPECT_NE(balltexture(n), 0) << "marble texture " << n;
+        // Loaded once: asked again, the same texture.
+        if (g.config.numtextures >= 1) {
+            EXPECT_EQ(balltexture(1), g.balltexs[1]);
+        }
+        EXPECT_EQ(balltexture(0), 0);
+        EXPECT_EQ(balltexture(g.config.numtextures + 1), 0);
         for (int t : g.balltexs)
-            if (t) trelm::FreeTexture(t);
+            if (t > 0) trelm::FreeTexture(t);
 
         loadsounds();
         const std::pair<int, const char*> sounds[] = {
