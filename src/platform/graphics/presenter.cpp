@@ -146,13 +146,7 @@ void Presenter::draw(Canvas& canvas, const GpuPicture* gpu, bool stretch) {
     SDL_GL_GetDrawableSize(context_.window(), &ww, &wh);
     GlState& gl = context_.state();
     gl.framebuffer(0);
-    gl.enable(GlState::Blend, false);
-    gl.enable(GlState::StencilTest, false);
-    gl.enable(GlState::DepthTest, false);
-    gl.enable(GlState::CullFace, false);
-    gl.enable(GlState::ScissorTest, false);
-    gl.polygonMode(GL_FILL);
-    gl.colorMask(true, true);
+    gl.copyPixels();
     // The quad covers the window unless a plain window is larger than its picture.
     if (!stretch && (width < ww || height < wh)) {
         gl.viewport(0, 0, ww, wh);

@@ -69,6 +69,12 @@ void GlState::colorMask(bool rgb, bool alpha) {
     call(glColorMask, c, c, c, a);
 }
 
+void GlState::copyPixels() {
+    for (Cap cap : {Blend, StencilTest, DepthTest, CullFace, ScissorTest, Dither}) enable(cap, false);
+    polygonMode(GL_FILL);
+    colorMask(true, true);
+}
+
 void GlState::viewport(int x, int y, int w, int h) {
     const std::array<int, 4> v = {x, y, w, h};
     if (v == viewport_) return;

@@ -34,6 +34,9 @@ public:
     void frontFace(GLenum face);
     void polygonMode(GLenum mode);
     void colorMask(bool rgb, bool alpha);
+    // Pixels copied as they are (a picture shown, an overlay laid on): no
+    // blending, tests, culling, scissor or dither; filled; every channel.
+    void copyPixels();
     void viewport(int x, int y, int w, int h);
     void scissor(int x, int y, int w, int h);
     void clearColor(float r, float g, float b, float a);

@@ -130,14 +130,7 @@ void OverlayCompositor::compose(const Canvas& canvas, unsigned framebuffer) {
 
     gl.framebuffer(framebuffer);
     gl.viewport(0, 0, width_, height_);
-    gl.enable(GlState::ScissorTest, false);
-    gl.enable(GlState::Blend, false);
-    gl.enable(GlState::StencilTest, false);
-    gl.enable(GlState::DepthTest, false);
-    gl.enable(GlState::CullFace, false);
-    gl.enable(GlState::Dither, false);
-    gl.polygonMode(GL_FILL);
-    gl.colorMask(true, true);
+    gl.copyPixels();
     gl.program(program_);
     gl.texture(0, GL_TEXTURE_2D, colour_);
     gl.sampler(0, 0);
