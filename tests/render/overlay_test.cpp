@@ -21,17 +21,9 @@ using test::Frame;
 
 constexpr int kWidth = 96, kHeight = 64;
 
-// A frame whose every pixel differs from its neighbours: a quad in vertex
-// colours over a clear colour that shows around it.
-void draw3D(RenderDevice& dev, DeviceMesh& m, bool clear = true) {
-    DeviceVertex* v = m.lock(true);
-    v[0] = test::vertex(-3, 2, 5, 0xFFFF2000);
-    v[1] = test::vertex(3, 2, 5, 0xFF20FF00);
-    v[2] = test::vertex(3, -2, 5, 0xFF0020FF);
-    v[3] = test::vertex(-3, -2, 5, 0xFFFFFF80);
-    m.unlock();
-    const std::uint16_t order[6] = {0, 1, 2, 0, 2, 3};
-    std::copy(order, order + 6, m.indices());
+// The mesh's quad, full bright in its vertex colours, over a cleared frame
+// or over what is there.
+void drawQuad(RenderDevice& dev, DeviceMesh& m, bool clear) {
     if (clear) {
         test::beginFrame(dev, {}, 0xFF304050);
     } else {
@@ -46,17 +38,24 @@ void draw3D(RenderDevice& dev, DeviceMesh& m, bool clear = true) {
     dev.endScene();
 }
 
+// A frame whose every pixel differs from its neighbours: a quad in vertex
+// colours over a clear colour that shows around it.
+void draw3D(RenderDevice& dev, DeviceMesh& m) {
+    DeviceVertex* v = m.lock(true);
+    v[0] = test::vertex(-3, 2, 5, 0xFFFF2000);
+    v[1] = test::vertex(3, 2, 5, 0xFF20FF00);
+    v[2] = test::vertex(3, -2, 5, 0xFF0020FF);
+    v[3] = test::vertex(-3, -2, 5, 0xFFFFFF80);
+    m.unlock();
+    const std::uint16_t order[6] = {0, 1, 2, 0, 2, 3};
+    std::copy(order, order + 6, m.indices());
+    drawQuad(dev, m, true);
+}
+
 // A second 3D drawing that covers only the middle, over what is there.
 void draw3DMiddle(RenderDevice& dev, DeviceMesh& m) {
     test::fillQuad(m, 0, 0, 5, 0.8f, 0xFF8040C0);
-    dev.beginScene({});
-    dev.setViewMatrix(nullptr);
-    dev.setWorldMatrix(nullptr);
-    RenderState s;
-    s.fx = kFxFullBright | kFxVertexColour;
-    dev.setRenderState(s);
-    dev.renderMesh(m, 0, 4, 0, 2);
-    dev.endScene();
+    drawQuad(dev, m, false);
 }
 
 int makeImage() {
