@@ -383,7 +383,7 @@ TEST_F(LossyMatch, WhenTheHostIsKilledTheOthersFinishTheMatch) {
     killHostUntilPlayGoesOn(machines, left, newHost, "lossy link");
     if (HasFatalFailure()) return;
     expectSameEnd(left);
-    EXPECT_EQ(playedTurns(left[0]->summary()), playedTurns(left[1]->summary()));
+    EXPECT_EQ(playedTurns(left[0]->summary()), playedTurns(left[1]->summary())) << stories(left);
 }
 
 }  // namespace

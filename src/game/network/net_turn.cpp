@@ -102,7 +102,10 @@ void turnmessage() {
         return;
     }
     switch (m->type) {
-    case kNetBecameHost: becomehost(true); break;
+    // Taken over while marbles roll: what this machine has now is no turn's
+    // end, and a client that kept it would end the turn on it. The turn's end
+    // synchronises, as every host's does.
+    case kNetBecameHost: becomehost(!anyrolling()); break;
     case kNetSessionLost: reconnectplayer(slotofnetid(s.machineid)); break;
     case kNetAim:
         if (tplayerball* p = turnPlayer(*m); p && p->state == 0)
