@@ -32,21 +32,29 @@ public:
         return id;
     }
 
+    // The last id found is remembered: pixel and bank loops ask for one
+    // handle thousands of times in a row.
     T* find(std::int32_t id) const {
+        if (id == lastId_ && id != 0) return last_;
         auto it = objects_.find(id);
-        return it == objects_.end() ? nullptr : detail::rawPointer(it->second);
+        if (it == objects_.end()) return nullptr;
+        lastId_ = id;
+        last_ = detail::rawPointer(it->second);
+        return last_;
     }
 
     // Unregisters and hands back the object (null for an unknown id).
     Holder remove(std::int32_t id) {
         auto it = objects_.find(id);
         if (it == objects_.end()) return nullptr;
+        forgetLast();
         Holder object = std::move(it->second);
         objects_.erase(it);
         return object;
     }
 
     void clear() {
+        forgetLast();
         // Destroy outside the map so an object's destructor may look at the registry.
         auto doomed = std::move(objects_);
         objects_.clear();
@@ -62,7 +70,14 @@ public:
     }
 
 private:
+    void forgetLast() {
+        lastId_ = 0;
+        last_ = nullptr;
+    }
+
     std::unordered_map<std::int32_t, Holder> objects_;
+    mutable std::int32_t lastId_ = 0;
+    mutable T* last_ = nullptr;
 };
 
 }  // namespace trelm

@@ -107,6 +107,7 @@ TEST_F(BankCommands, EveryAccessStaysInsideTheBank) {
 
 TEST_F(BankCommands, UnknownBanksAreRuntimeErrorsButFreeBankIgnoresThem) {
     const std::int32_t freed = cmd_CreateBank(4);
+    cmd_PokeByte(freed, 0, 1);  // the last bank used right before it goes
     cmd_FreeBank(freed);
     cmd_FreeBank(freed);
     cmd_FreeBank(0);
