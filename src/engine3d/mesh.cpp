@@ -1,8 +1,9 @@
 #include "engine3d/mesh.hpp"
 
 #include <algorithm>
-#include <map>
+#include <cmath>
 #include <tuple>
+#include <vector>
 
 #include "engine3d/frustum.hpp"
 #include "engine3d/skinning.hpp"
@@ -150,17 +151,46 @@ const Box& MeshData::bounds() {
     return box_;
 }
 
+namespace {
+
+// Vertices at one position share a normal: each vertex's group, numbered in
+// position order; -1 for a position with a NaN, which equals nothing.
+std::vector<int> positionGroups(const std::vector<Vertex>& verts, int count, int& groups) {
+    auto less = [&](int a, int b) {
+        const Vec3& p = verts[static_cast<std::size_t>(a)].position;
+        const Vec3& q = verts[static_cast<std::size_t>(b)].position;
+        return std::tie(p.x, p.y, p.z) < std::tie(q.x, q.y, q.z);
+    };
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(count));
+    std::vector<int> group(static_cast<std::size_t>(count), -1);
+    for (int i = 0; i < count; ++i) {
+        const Vec3& p = verts[static_cast<std::size_t>(i)].position;
+        if (!std::isnan(p.x) && !std::isnan(p.y) && !std::isnan(p.z)) order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(), less);
+    groups = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && less(order[k - 1], order[k])) ++groups;
+        group[static_cast<std::size_t>(order[k])] = groups;
+    }
+    if (!order.empty()) ++groups;
+    return group;
+}
+
+}  // namespace
+
 void MeshData::updateNormals() {
     if (normalsVersion_ == version) return;
     for (const auto& s : surfaces) {
-        struct PositionLess {
-            bool operator()(const Vec3& a, const Vec3& b) const {
-                return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
-            }
-        };
-        std::map<Vec3, Vec3, PositionLess> sums;
         const auto& verts = s->vertices();
         const int nv = s->vertexCount();
+        int groups = 0;
+        const std::vector<int> group = positionGroups(verts, nv, groups);
+        // Face normals summed in triangle order per position; a position no
+        // face reached keeps a zero normal.
+        std::vector<Vec3> sums(static_cast<std::size_t>(groups));
+        std::vector<char> reached(static_cast<std::size_t>(groups), 0);
         for (const Triangle& t : s->triangles()) {
             if (t.v[0] >= nv || t.v[1] >= nv || t.v[2] >= nv) continue;
             const Vec3& p0 = verts[t.v[0]].position;
@@ -170,11 +200,17 @@ void MeshData::updateNormals() {
             const float l = length(n);
             if (!(l > kEpsilon)) continue;
             n = n / l;
-            for (const Vec3* p : {&p0, &p1, &p2}) sums[*p] += n;
+            for (int corner = 0; corner < 3; ++corner) {
+                const int g = group[static_cast<std::size_t>(t.v[corner])];
+                if (g < 0) continue;
+                sums[static_cast<std::size_t>(g)] += n;
+                reached[static_cast<std::size_t>(g)] = 1;
+            }
         }
         for (int i = 0; i < nv; ++i) {
-            auto it = sums.find(verts[static_cast<std::size_t>(i)].position);
-            s->touchVertex(i).normal = it == sums.end() ? Vec3{} : normalized(it->second);
+            const int g = group[static_cast<std::size_t>(i)];
+            const bool any = g >= 0 && reached[static_cast<std::size_t>(g)];
+            s->touchVertex(i).normal = any ? normalized(sums[static_cast<std::size_t>(g)]) : Vec3{};
         }
     }
     normalsVersion_ = version;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace trelm {
 namespace {
@@ -86,8 +87,16 @@ SDL_Window* AppRuntime::openWindow() {
     return window_;
 }
 
+void AppRuntime::keepSpareGlContext(void* context) {
+    if (spareGlContext_) SDL_GL_DeleteContext(spareGlContext_);
+    spareGlContext_ = context;
+}
+
+void* AppRuntime::takeSpareGlContext() { return std::exchange(spareGlContext_, nullptr); }
+
 AppRuntime::~AppRuntime() {
     reapFinishedChildren();
+    keepSpareGlContext(nullptr);
     if (window_) SDL_DestroyWindow(window_);
     if (sdlSubsystems_ & SDL_INIT_EVENTS) SDL_FlushEvent(requestEventType());
     if (sdlSubsystems_) SDL_QuitSubSystem(sdlSubsystems_);

@@ -137,6 +137,12 @@ public:
     SDL_Window* window() const { return window_; }
     // Whether the window can take an OpenGL context.
     bool windowHasOpenGL() const { return windowHasOpenGL_; }
+    // An OpenGL context made while finding what the driver offers, kept for
+    // the display (its windows take contexts of the same attributes): making
+    // one costs milliseconds of a program's start. Freed with the runtime
+    // when nobody takes it.
+    void keepSpareGlContext(void* context);
+    void* takeSpareGlContext();
 
     // The window as programs reach it through the window system's calls.
     // Its id there (the X11 window id); 0 without a window or on another system.
@@ -176,6 +182,7 @@ private:
     std::uint32_t serial_;
     std::uint32_t sdlSubsystems_ = 0;
     SDL_Window* window_ = nullptr;
+    void* spareGlContext_ = nullptr;
     bool windowHasOpenGL_ = false;
     bool videoUnavailable_ = false;
     InputSink* sink_ = nullptr;

@@ -177,6 +177,34 @@ TEST(Canvas, MaskedBlitsWithHandlesOriginsAndClipping) {
     d16.blit(0, 0, src, 0, 0, 4, 3, false);
     EXPECT_EQ(d16.getPixelFast(1, 0), 0xFF00FC00u);
     EXPECT_EQ(d16.getPixelFast(0, 0), kBlack);
+
+    // Between the 32-bit formats and into 24 bits: alpha set or dropped, the
+    // colour kept, masked pixels left or copied.
+    Canvas alpha(2, 1, PixelFormat::argb8888());
+    alpha.setMaskColor(0xFF00FF);
+    alpha.setPixelFast(0, 0, 0x80123456u);
+    alpha.setPixelFast(1, 0, 0x00FF00FFu);
+    struct Case {
+        PixelFormat to;
+        bool solid;
+        std::uint32_t first, second;
+    };
+    for (const Case& c : {Case{PixelFormat::xrgb8888(), false, 0xFF123456u, 0xFF0000FFu},
+                          Case{PixelFormat::xrgb8888(), true, 0xFF123456u, 0xFFFF00FFu},
+                          Case{PixelFormat::rgb888(), true, 0xFF123456u, 0xFFFF00FFu},
+                          Case{PixelFormat::rgb888(), false, 0xFF123456u, 0xFF0000FFu}}) {
+        Canvas to(2, 1, c.to);
+        to.setClsColor(0x0000FF);
+        to.cls();
+        to.blit(0, 0, alpha, 0, 0, 2, 1, c.solid);
+        EXPECT_EQ(to.getPixelFast(0, 0), c.first) << c.to.depth() << " solid " << c.solid;
+        EXPECT_EQ(to.getPixelFast(1, 0), c.second) << c.to.depth() << " solid " << c.solid;
+    }
+    Canvas plain(1, 1, PixelFormat::xrgb8888());
+    plain.setPixelFast(0, 0, 0x00123456u);
+    Canvas withAlpha(1, 1, PixelFormat::argb8888());
+    withAlpha.blit(0, 0, plain, 0, 0, 1, 1, true);
+    EXPECT_EQ(withAlpha.getPixelFast(0, 0), 0xFF123456u);
 }
 
 TEST(Canvas, ABlitOntoItselfCopiesAsThroughATemporary) {

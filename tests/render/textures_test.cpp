@@ -92,6 +92,11 @@ TEST(Mipmaps, EachLevelIsTheFloorAverageOfTheFinerOne) {
     ASSERT_EQ(half.argb.size(), 2u);
     EXPECT_EQ(half.argb[0], 0xFF0000F0u);  // 0xF7 kept as 5 bits
     EXPECT_EQ(half.argb[1], 0xFF00F400u);  // 0xF7 kept as 6 bits
+    // Odd widths drop the last column; a format without alpha keeps it opaque.
+    ArgbLevel odd{3, 2, {0x00102030, 0x00304050, 0xFFFFFFFF, 0x00506070, 0x00708090, 0xFFFFFFFF}};
+    const ArgbLevel opaque = halveLevel(odd, PixelFormat::xrgb8888());
+    ASSERT_EQ(opaque.argb.size(), 1u);
+    EXPECT_EQ(opaque.argb[0], 0xFF405060u);
     const std::vector<ArgbLevel> chain = buildMipChain({8, 2, std::vector<std::uint32_t>(16, 0xFFFFFFFF)},
                                                        PixelFormat::argb8888());
     ASSERT_EQ(chain.size(), 3u);

@@ -315,6 +315,7 @@ void Canvas::blit(std::int64_t x, std::int64_t y, const Canvas& sourceConst, int
     const int sb = source.format_.bytesPerPixel(), db = format_.bytesPerPixel();
     const bool sameFormat = source.format_ == format_;
     const std::uint32_t key = source.maskNative_;
+    const bool to24 = solid && source.format_.standard32() && format_ == PixelFormat::rgb888();
     // Rows run bottom-up when a canvas copies onto itself lower down.
     const bool upward = samePixels && dy0 > sy0;
     for (int j = 0; j < ch; ++j) {
@@ -339,6 +340,35 @@ void Canvas::blit(std::int64_t x, std::int64_t y, const Canvas& sourceConst, int
                     if (recording_) markWritten(static_cast<int>(dx0) + c, static_cast<int>(dy0) + r);
                 }
             }
+        } else if (source.format_.standard32() && format_.standard32()) {
+            // 32-bit ARGB both sides, differing only in having alpha: the
+            // conversion is a mask, which the compiler vectorises.
+            const std::uint32_t set = source.format_.mask(PixelFormat::A) ? 0 : 0xFF000000u;
+            const std::uint32_t keep = format_.mask(PixelFormat::A) ? 0xFFFFFFFFu : 0x00FFFFFFu;
+            auto read = [&](int i) {
+                std::uint32_t n;
+                std::memcpy(&n, s + i * 4, 4);
+                return n;
+            };
+            if (solid) {
+                for (int i = 0; i < cw; ++i) {
+                    const std::uint32_t n = (read(i) | set) & keep;
+                    std::memcpy(d + i * 4, &n, 4);
+                }
+                if (recording_) markWritten({static_cast<int>(dx0), static_cast<int>(dy0) + r, static_cast<int>(dx1), static_cast<int>(dy0) + r + 1});
+            } else {
+                for (int i = 0; i < cw; ++i) {
+                    std::uint32_t n = read(i);
+                    if (n == key) continue;
+                    n = (n | set) & keep;
+                    std::memcpy(d + i * 4, &n, 4);
+                    if (recording_) markWritten(static_cast<int>(dx0) + i, static_cast<int>(dy0) + r);
+                }
+            }
+        } else if (to24) {
+            // Pictures into 24-bit textures: the colour bytes as they are.
+            for (int i = 0; i < cw; ++i) std::memcpy(d + i * 3, s + i * 4, 3);
+            if (recording_) markWritten({static_cast<int>(dx0), static_cast<int>(dy0) + r, static_cast<int>(dx1), static_cast<int>(dy0) + r + 1});
         } else {
             for (int i = 0; i < cw; ++i) {
                 const std::uint32_t n = source.format_.readNative(s + i * sb);

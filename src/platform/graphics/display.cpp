@@ -150,7 +150,7 @@ bool GraphicsDisplay::setUpWindow() {
     }
     // Made once the window has its size: a context made on the window before
     // that keeps drawing at the old size on some drivers.
-    context_ = GlContext::create(window);
+    context_ = GlContext::create(window, app_->takeSpareGlContext());
     return true;
 }
 

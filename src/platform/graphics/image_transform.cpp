@@ -46,6 +46,18 @@ std::unique_ptr<Canvas> transformCanvas(Canvas& source, float a, float b, float 
     const float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
     source.lock();
     out->lock();
+    // What getPixel gives, without its lock per pixel: the source stays locked.
+    const Point origin = source.origin();
+    const IntRect view = source.viewport();
+    const std::uint32_t outside = source.maskColor();
+    const PixelFormat& format = source.format();
+    const int bytes = format.bytesPerPixel();
+    auto pixel = [&](int x, int y) {
+        x += origin.x;
+        y += origin.y;
+        if (!view.contains(x, y)) return outside;
+        return format.load(source.row(y) + static_cast<std::ptrdiff_t>(x) * bytes);
+    };
     for (int j = 0; j < height; ++j) {
         for (int i = 0; i < width; ++i) {
             const float px = static_cast<float>(x0 + i) + 0.5f, py = static_cast<float>(y0 + j) + 0.5f;
@@ -58,8 +70,8 @@ std::unique_ptr<Canvas> transformCanvas(Canvas& source, float a, float b, float 
                 const float fx = std::floor(sx), fy = std::floor(sy);
                 const int ix = pixelIndex(sx), iy = pixelIndex(sy);
                 const float tx = sx - fx, ty = sy - fy;
-                const std::uint32_t p00 = source.getPixel(ix, iy), p10 = source.getPixel(ix + 1, iy);
-                const std::uint32_t p01 = source.getPixel(ix, iy + 1), p11 = source.getPixel(ix + 1, iy + 1);
+                const std::uint32_t p00 = pixel(ix, iy), p10 = pixel(ix + 1, iy);
+                const std::uint32_t p01 = pixel(ix, iy + 1), p11 = pixel(ix + 1, iy + 1);
                 argb = 0;
                 for (int shift : {16, 8, 0}) {
                     auto ch = [shift](std::uint32_t p) { return static_cast<float>((p >> shift) & 0xFF); };
@@ -69,7 +81,7 @@ std::unique_ptr<Canvas> transformCanvas(Canvas& source, float a, float b, float 
                     argb |= static_cast<std::uint32_t>(std::clamp(v, 0.0f, 255.0f)) << shift;
                 }
             } else {
-                argb = source.getPixel(pixelIndex(sx), pixelIndex(sy));
+                argb = pixel(pixelIndex(sx), pixelIndex(sy));
             }
             out->setPixel(i, j, argb);
         }

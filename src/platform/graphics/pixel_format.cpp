@@ -18,6 +18,7 @@ PixelFormat::PixelFormat(int depth, std::uint32_t a, std::uint32_t r, std::uint3
         rs_[c] = kBase[c] + (8 - std::popcount(mask_[c]));
     }
     standard32_ = depth == 32 && r == 0xFF0000 && g == 0xFF00 && b == 0xFF && (a == 0 || a == 0xFF000000u);
+    standard24_ = depth == 24 && r == 0xFF0000 && g == 0xFF00 && b == 0xFF && a == 0;
 }
 
 PixelFormat PixelFormat::forDepth(int depth) {

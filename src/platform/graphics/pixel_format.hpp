@@ -37,6 +37,7 @@ public:
 
     std::uint32_t toNative(std::uint32_t argb) const {
         if (standard32_) return mask_[A] ? argb : argb & 0x00FFFFFFu;
+        if (standard24_) return argb & 0x00FFFFFFu;
         std::uint32_t n = 0;
         for (int c = 0; c < 4; ++c)
             if (mask_[c]) n |= ((argb >> rs_[c]) << ls_[c]) & mask_[c];
@@ -45,6 +46,7 @@ public:
 
     std::uint32_t toArgb(std::uint32_t native) const {
         if (standard32_) return mask_[A] ? native : native | 0xFF000000u;
+        if (standard24_) return (native & 0x00FFFFFFu) | 0xFF000000u;
         std::uint32_t argb = fill_;
         for (int c = 0; c < 4; ++c)
             if (mask_[c]) argb |= ((native & mask_[c]) >> ls_[c]) << rs_[c];
@@ -99,6 +101,7 @@ private:
     int rs_[4] = {};
     std::uint32_t fill_ = 0;
     bool standard32_ = false;
+    bool standard24_ = false;  // rgb888: the same shortcut
 };
 
 }  // namespace trelm

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include "core/run_state.hpp"
+#include "platform/app_runtime.hpp"
 #include "platform/graphics/canvas.hpp"
 #include "platform/render/gl_context.hpp"
 
@@ -192,7 +194,10 @@ bool openGl33Available() {
         if (!probe) return false;
         SDL_GLContext context = SDL_GL_CreateContext(probe);
         const bool ok = context && epoxy_gl_version() >= 33;
-        if (context) SDL_GL_DeleteContext(context);
+        if (context) SDL_GL_MakeCurrent(probe, nullptr);
+        AppRuntime* app = currentApp();
+        if (ok && app) app->keepSpareGlContext(context);
+        else if (context) SDL_GL_DeleteContext(context);
         SDL_DestroyWindow(probe);
         return ok;
     }();

@@ -51,12 +51,17 @@ void requestCoreContext() {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
-std::unique_ptr<GlContext> GlContext::create(SDL_Window* window) {
-    if (!window || !(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) return nullptr;
+std::unique_ptr<GlContext> GlContext::create(SDL_Window* window, void* spare) {
+    const bool openGl = window && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL);
+    if (spare && !(openGl && SDL_GL_MakeCurrent(window, spare) == 0)) {
+        SDL_GL_DeleteContext(spare);
+        spare = nullptr;
+    }
+    if (!openGl) return nullptr;
     std::unique_ptr<GlContext> c(new GlContext());
     c->window_ = window;
     requestCoreContext();
-    c->context_ = SDL_GL_CreateContext(window);
+    c->context_ = spare ? spare : SDL_GL_CreateContext(window);
     if (!c->context_) return nullptr;
     c->makeCurrent();
     if (epoxy_gl_version() < 33) return nullptr;

@@ -14,8 +14,10 @@ namespace trelm {
 
 class GlContext {
 public:
-    // Null when the window cannot take an OpenGL 3.3 core context.
-    static std::unique_ptr<GlContext> create(SDL_Window* window);
+    // Null when the window cannot take an OpenGL 3.3 core context. A `spare`
+    // context (made for a window of the same attributes) is used when the
+    // window takes it, and freed when not.
+    static std::unique_ptr<GlContext> create(SDL_Window* window, void* spare = nullptr);
     ~GlContext();
     GlContext(const GlContext&) = delete;
     GlContext& operator=(const GlContext&) = delete;

@@ -16,6 +16,15 @@ std::uint32_t average(const std::uint32_t* p, int n) {
     return out;
 }
 
+// The same for four pixels, two channels at a time in 16-bit lanes (a sum
+// of four bytes fits): each channel's sum divided by four, rounded down.
+std::uint32_t average4(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    constexpr std::uint32_t kLanes = 0x00FF00FFu;
+    const std::uint32_t even = (a & kLanes) + (b & kLanes) + (c & kLanes) + (d & kLanes);
+    const std::uint32_t odd = ((a >> 8) & kLanes) + ((b >> 8) & kLanes) + ((c >> 8) & kLanes) + ((d >> 8) & kLanes);
+    return ((even >> 2) & kLanes) | (((odd >> 2) & kLanes) << 8);
+}
+
 }  // namespace
 
 ArgbLevel halveLevel(const ArgbLevel& fine, const PixelFormat& format) {
@@ -28,6 +37,20 @@ ArgbLevel halveLevel(const ArgbLevel& fine, const PixelFormat& format) {
         y = std::min(y, fine.height - 1);
         return fine.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(fine.width) + static_cast<std::size_t>(x)];
     };
+    const bool plain = format.valid() && format.standard32();
+    const std::uint32_t opaque = plain && !format.mask(PixelFormat::A) ? 0xFF000000u : 0;
+    if (plain && fine.width >= 2 && fine.height >= 2) {
+        // The common case, even sizes of 32-bit ARGB: rows read directly, and
+        // the format's round trip is at most setting alpha.
+        for (int y = 0; y < coarse.height; ++y) {
+            const std::uint32_t* top = &fine.argb[static_cast<std::size_t>(2 * y) * static_cast<std::size_t>(fine.width)];
+            const std::uint32_t* bottom = top + fine.width;
+            std::uint32_t* out = &coarse.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(coarse.width)];
+            for (int x = 0; x < coarse.width; ++x)
+                out[x] = average4(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]) | opaque;
+        }
+        return coarse;
+    }
     for (int y = 0; y < coarse.height; ++y)
         for (int x = 0; x < coarse.width; ++x) {
             std::uint32_t p[4];

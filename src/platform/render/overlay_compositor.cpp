@@ -48,10 +48,12 @@ void makeTexture(GlState& gl, unsigned& id, GLint internal, GLenum format, int w
 
 }  // namespace
 
-std::unique_ptr<OverlayCompositor> OverlayCompositor::create(GlContext& context) {
-    std::unique_ptr<OverlayCompositor> c(new OverlayCompositor(context));
-    if (!c->init()) return nullptr;
-    return c;
+bool OverlayCompositor::ready() {
+    if (!tried_) {
+        tried_ = true;
+        ready_ = init();
+    }
+    return ready_;
 }
 
 bool OverlayCompositor::init() {

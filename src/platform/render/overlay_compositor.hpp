@@ -17,11 +17,14 @@ struct IntRect;
 
 class OverlayCompositor {
 public:
-    // Null when the shaders cannot be made on the context.
-    static std::unique_ptr<OverlayCompositor> create(GlContext& context);
+    explicit OverlayCompositor(GlContext& context) : context_(context) {}
     ~OverlayCompositor();
     OverlayCompositor(const OverlayCompositor&) = delete;
     OverlayCompositor& operator=(const OverlayCompositor&) = delete;
+
+    // Whether it can work on its context. The shaders are made on the first
+    // call: a program that never draws 2D over 3D does not wait for them.
+    bool ready();
 
     // Draws the pixels `canvas` recorded as written into `framebuffer`, which
     // is the canvas's size with rows from the top, as the canvas holds them
@@ -29,7 +32,6 @@ public:
     void compose(const Canvas& canvas, unsigned framebuffer);
 
 private:
-    explicit OverlayCompositor(GlContext& context) : context_(context) {}
     bool init();
     void upload(const Canvas& canvas, const IntRect& area);
 
@@ -37,6 +39,7 @@ private:
     unsigned program_ = 0, vao_ = 0, colour_ = 0, cover_ = 0;
     int areaLocation_ = -1, sizeLocation_ = -1;
     int width_ = 0, height_ = 0;
+    bool tried_ = false, ready_ = false;
     std::vector<std::uint32_t> scratch_;
 };
 

@@ -32,7 +32,7 @@ RenderTarget::RenderTarget(GlContext& context, Canvas& back, Canvas* front)
         framebuffer_ = 0;
         return;
     }
-    compositor_ = OverlayCompositor::create(context_);
+    compositor_ = std::make_unique<OverlayCompositor>(context_);
     // The framebuffer starts as the canvas is.
     syncedCount_ = back_.modificationCount() - 1;
     upload();
@@ -160,7 +160,7 @@ void RenderTarget::upload() {
     ++uploads_;
 }
 
-bool RenderTarget::overlays(Canvas& canvas) { return gpuNewer_ && compositor_ && &canvas == &back_; }
+bool RenderTarget::overlays(Canvas& canvas) { return gpuNewer_ && &canvas == &back_ && compositor_ && compositor_->ready(); }
 
 void RenderTarget::composeOverlay() {
     if (!back_.recordingWrites()) return;
