@@ -375,7 +375,7 @@ void matchSetup() {
     const bool local = s.gametype == 0;
     if (!options.demo && local && s.config.tutorial == 1) tutorial();
     s.circles.clear();
-    setupotherballs();
+    setupotherballs(false);
     randomizeballs();
     scanWater();
     if (local) copyPlayersFromSettings();
@@ -621,7 +621,7 @@ void nextScene() {
     const bool network = networkgame();
     // Every machine has its scene before the marbles come.
     if (network) waitplayersready();
-    setupotherballs();
+    setupotherballs(false);
     randomizeballs();
     if (network && s.gametype == 1) encodeballdata();
     else if (network) decodeballdata();
@@ -702,7 +702,9 @@ void openGraphics(int flareFlags) {
         s.netplayers[static_cast<std::size_t>(i)] = s.playerRecords.back().get();
     }
     Collisions(kTypePlayer, kTypeScene, 2, 1);
-    setupotherballs();
+    // Every match makes its own target marbles; the title shows none, so only
+    // their records (and the random numbers they draw) are made here.
+    setupotherballs(false);
     CameraClsMode(s.camera, 0, 1);
     SetBuffer(BackBuffer());
     reportgraphics(GraphicsWidth(), GraphicsHeight());

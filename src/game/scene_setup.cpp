@@ -467,7 +467,7 @@ void showtargets() {
         }
 }
 
-void setupotherballs() {
+void setupotherballs(bool entities) {
     Game& g = game();
     // The ring variant always has 12; the player's own number stays in the settings.
     const int count = g.gamemode == 3 ? 12 : g.config.randomballs;
@@ -483,8 +483,12 @@ void setupotherballs() {
         c->inplay = 1;
         c->hit = 0;
         c->lod = 3;
-        createTargetMeshes(*c);
-        applyTargetTexture(*c);
+        if (entities) {
+            createTargetMeshes(*c);
+            applyTargetTexture(*c);
+        } else {
+            c->texture = drawTargetTexture();
+        }
         g.circles.push_back(std::move(c));
     }
 }

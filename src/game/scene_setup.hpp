@@ -32,7 +32,9 @@ void createmark();
 void releasemark();
 void createcircles();
 void releasecircles();
-void setupotherballs();
+// The target marbles' records, with their meshes and textures unless
+// `entities` is false: the same random numbers are drawn either way.
+void setupotherballs(bool entities = true);
 void randomizeballs();
 // A target marble's meshes and shadow at its position, hidden, with a given
 // texture (the records a host sends); and their release.
