@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -129,6 +130,17 @@ protected:
         std::string faults;
         for (const std::string& f : layoutFaults(game.screen(), width, height)) faults += "  " + f + "\n";
         EXPECT_TRUE(faults.empty()) << game.screen().name << " at " << width << "x" << height << ":\n" << faults;
+    }
+
+    // Waits until `holds()` has held for `ms` on end (at most 30 s in all).
+    template <typename Holds>
+    static bool steady(PlayedProgram& game, Holds holds, int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            if (!game.waitFor(holds, 30000)) return false;
+            if (!game.waitFor([&] { return !holds(); }, ms)) return true;
+        }
+        return false;
     }
 
     // Clicks the item a few pixels in from the left end of its letters (or picture).

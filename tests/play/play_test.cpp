@@ -48,7 +48,8 @@ TEST_F(Play, ALocalMatchFromTheTitleAndBackThenOptionsAndExit) {
     ASSERT_TRUE(game.key("BackSpace BackSpace BackSpace"));
     ASSERT_TRUE(game.type("Zed"));
     ASSERT_TRUE(game.key("Return"));
-    ASSERT_TRUE(game.waitForItem("Zed")) << game.tail(30);
+    // Without the blinking cursor for longer than a blink: no longer edited.
+    ASSERT_TRUE(steady(game, [&] { return game.screen().find("Zed") != nullptr; }, 1000)) << game.tail(30);
     clickOn(game, "players", "arrow2.png");
     clickOn(game, "players", text(kEnglish, 25), 2);  // the third computer slot is slot 4
     ASSERT_TRUE(game.waitForItem(text(kEnglish, 145)));
@@ -296,7 +297,10 @@ TEST_F(Play, EveryValueTakesItsClicksInBothLanguages) {
                 const std::string before = look(game.screen());
                 ASSERT_NO_FATAL_FAILURE(clickAndSee(game, item, nearItsLeft, look));
                 ASSERT_TRUE(game.key("Return"));
-                ASSERT_TRUE(game.waitFor([&] { return look(game.screen()) == before; })) << game.tail();
+                // The cursor blinks (300 ms a phase), so a field still being
+                // edited shows its old text between blinks: editing is over
+                // once the old text stays for longer than a whole blink.
+                ASSERT_TRUE(steady(game, [&] { return look(game.screen()) == before; }, 1000)) << game.tail();
             }
         };
         auto topOf = [&](const std::string& label) {
@@ -395,7 +399,7 @@ TEST_F(Play, EveryValueTakesItsClicksInBothLanguages) {
             ASSERT_NO_FATAL_FAILURE(clickAndSee(game, row(game.screen(), addressTop).front(), false, address));
             ASSERT_TRUE(game.type("127"));
             ASSERT_TRUE(game.key("Return"));
-            ASSERT_TRUE(game.waitFor([&] { return valueOn(addressTop)(game.screen()) == "127"; })) << game.tail();
+            ASSERT_TRUE(steady(game, [&] { return valueOn(addressTop)(game.screen()) == "127"; }, 1000)) << game.tail();
         }
         ASSERT_NO_FATAL_FAILURE(edit(row(game.screen(), addressTop).back(), address));
         ASSERT_NO_FATAL_FAILURE(edit(row(game.screen(), addressTop).front(), address));
