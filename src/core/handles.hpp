@@ -25,6 +25,22 @@ T* rawPointer(T* p) { return p; }
 template <typename T, typename Holder = std::unique_ptr<T>>
 class HandleRegistry {
 public:
+    HandleRegistry() = default;
+    HandleRegistry(const HandleRegistry&) = delete;
+    HandleRegistry& operator=(const HandleRegistry&) = delete;
+    // A registry moved from is empty and remembers nothing.
+    HandleRegistry(HandleRegistry&& other) noexcept : objects_(std::move(other.objects_)) {
+        other.objects_.clear();
+        other.forgetLast();
+    }
+    HandleRegistry& operator=(HandleRegistry&& other) noexcept {
+        objects_ = std::move(other.objects_);
+        other.objects_.clear();
+        other.forgetLast();
+        forgetLast();
+        return *this;
+    }
+
     std::int32_t add(Holder object) {
         std::int32_t id = nextHandleId();
         while (objects_.count(id)) id = nextHandleId();

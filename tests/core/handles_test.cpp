@@ -22,13 +22,23 @@ TEST(HandleRegistry, AnObjectIsFoundUntilItGoesEvenRightAfterBeingFound) {
     EXPECT_EQ(registry.find(b), nullptr);
     EXPECT_EQ(registry.find(0), nullptr);
 
+    // Moved elsewhere, its objects are no longer found where they were.
+    const std::int32_t c = registry.add(std::make_unique<int>(4));
+    EXPECT_EQ(*registry.find(c), 4);
+    HandleRegistry<int> moved = std::move(registry);
+    EXPECT_EQ(registry.find(c), nullptr);
+    EXPECT_EQ(*moved.find(c), 4);
+    registry = std::move(moved);
+    EXPECT_EQ(moved.find(c), nullptr);
+    EXPECT_EQ(*registry.find(c), 4);
+
     // An index of objects held elsewhere forgets them the same way.
     int held = 3;
     HandleRegistry<int, int*> index;
-    const std::int32_t c = index.add(&held);
-    EXPECT_EQ(index.find(c), &held);
-    index.remove(c);
-    EXPECT_EQ(index.find(c), nullptr);
+    const std::int32_t d = index.add(&held);
+    EXPECT_EQ(index.find(d), &held);
+    index.remove(d);
+    EXPECT_EQ(index.find(d), nullptr);
 }
 
 }  // namespace
