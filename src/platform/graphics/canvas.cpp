@@ -316,6 +316,10 @@ void Canvas::blit(std::int64_t x, std::int64_t y, const Canvas& sourceConst, int
     const bool sameFormat = source.format_ == format_;
     const std::uint32_t key = source.maskNative_;
     const bool to24 = solid && source.format_.standard32() && format_ == PixelFormat::rgb888();
+    // A whole row of the destination set, for the overlay's record.
+    auto markRow = [&](int r) {
+        if (recording_) markWritten({static_cast<int>(dx0), static_cast<int>(dy0) + r, static_cast<int>(dx1), static_cast<int>(dy0) + r + 1});
+    };
     // Rows run bottom-up when a canvas copies onto itself lower down.
     const bool upward = samePixels && dy0 > sy0;
     for (int j = 0; j < ch; ++j) {
@@ -324,7 +328,7 @@ void Canvas::blit(std::int64_t x, std::int64_t y, const Canvas& sourceConst, int
         std::uint8_t* d = row(dy0 + r) + static_cast<std::ptrdiff_t>(dx0) * db;
         if (sameFormat && solid) {
             std::memmove(d, s, static_cast<std::size_t>(cw) * db);
-            if (recording_) markWritten({static_cast<int>(dx0), static_cast<int>(dy0) + r, static_cast<int>(dx1), static_cast<int>(dy0) + r + 1});
+            markRow(r);
         } else if (sameFormat && db == 4 && !samePixels) {
             copyMasked32(reinterpret_cast<std::uint32_t*>(d), reinterpret_cast<const std::uint32_t*>(s), cw, key);
             if (recording_) markUnmasked(static_cast<int>(dx0), static_cast<int>(dy0) + r, reinterpret_cast<const std::uint32_t*>(s), cw, key);
@@ -355,7 +359,7 @@ void Canvas::blit(std::int64_t x, std::int64_t y, const Canvas& sourceConst, int
                     const std::uint32_t n = (read(i) | set) & keep;
                     std::memcpy(d + i * 4, &n, 4);
                 }
-                if (recording_) markWritten({static_cast<int>(dx0), static_cast<int>(dy0) + r, static_cast<int>(dx1), static_cast<int>(dy0) + r + 1});
+                markRow(r);
             } else {
                 for (int i = 0; i < cw; ++i) {
                     std::uint32_t n = read(i);
@@ -368,7 +372,7 @@ void Canvas::blit(std::int64_t x, std::int64_t y, const Canvas& sourceConst, int
         } else if (to24) {
             // Pictures into 24-bit textures: the colour bytes as they are.
             for (int i = 0; i < cw; ++i) std::memcpy(d + i * 3, s + i * 4, 3);
-            if (recording_) markWritten({static_cast<int>(dx0), static_cast<int>(dy0) + r, static_cast<int>(dx1), static_cast<int>(dy0) + r + 1});
+            markRow(r);
         } else {
             for (int i = 0; i < cw; ++i) {
                 const std::uint32_t n = source.format_.readNative(s + i * sb);

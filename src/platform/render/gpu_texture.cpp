@@ -37,18 +37,12 @@ ArgbLevel faceArgb(Canvas& canvas, int face) {
     const std::uint8_t* pixels = canvas.pixelsOfFace(face);
     // 32-bit ARGB canvases need at most their alpha set: a loop the compiler vectorises.
     const std::uint32_t opaque = f.mask(PixelFormat::A) ? 0 : 0xFF000000u;
-    const bool rgb888 = f == PixelFormat::rgb888();
     for (int y = 0; y < level.height; ++y) {
         const std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * canvas.pitch();
         std::uint32_t* out = level.argb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(level.width);
         if (f.standard32()) {
             std::memcpy(out, row, static_cast<std::size_t>(level.width) * 4);
             for (int x = 0; x < level.width; ++x) out[x] |= opaque;
-        } else if (rgb888) {
-            for (int x = 0; x < level.width; ++x) {
-                const std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
-                out[x] = 0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
-            }
         } else {
             for (int x = 0; x < level.width; ++x) out[x] = f.load(row + static_cast<std::ptrdiff_t>(x) * bpp);
         }
