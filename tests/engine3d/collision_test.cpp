@@ -236,17 +236,25 @@ e3d::CollisionInfo everyTriangle(const e3d::CollisionTree& tree, const e3d::Swee
     return info;
 }
 
+// A mesh of `count` small triangles scattered over the cube of `coord`,
+// each within 1/`spread` of that range of its centre.
+std::int32_t scatteredTriangles(std::mt19937& rng, std::uniform_real_distribution<float>& coord, int count, float spread) {
+    const std::int32_t mesh = CreateMesh();
+    const std::int32_t s = CreateSurface(mesh);
+    for (int i = 0; i < count; ++i) {
+        const Vec3 c{coord(rng), coord(rng), coord(rng)};
+        for (int k = 0; k < 3; ++k)
+            AddVertex(s, c.x + coord(rng) / spread, c.y + coord(rng) / spread, c.z + coord(rng) / spread);
+        AddTriangle(s, 3 * i, 3 * i + 1, 3 * i + 2);
+    }
+    return mesh;
+}
+
 // The tree gives the same first contact as every triangle tested in turn.
 TEST_F(Collisions3D, TheTreeFindsWhatEveryTriangleWouldFind) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> coord(-10, 10);
-    const std::int32_t mesh = CreateMesh();
-    const std::int32_t s = CreateSurface(mesh);
-    for (int i = 0; i < 600; ++i) {
-        const Vec3 c{coord(rng), coord(rng), coord(rng)};
-        for (int k = 0; k < 3; ++k) AddVertex(s, c.x + coord(rng) / 5, c.y + coord(rng) / 5, c.z + coord(rng) / 5);
-        AddTriangle(s, 3 * i, 3 * i + 1, 3 * i + 2);
-    }
+    const std::int32_t mesh = scatteredTriangles(rng, coord, 600, 5);
     TurnEntity(mesh, 10, 20, 30);
     ScaleEntity(mesh, 1, 1.5f, 1);
     e3d::Mesh& m = e3d::meshFor(mesh);
@@ -277,13 +285,7 @@ TEST_F(Collisions3D, TheTreeFindsWhatEveryTriangleWouldFind) {
 TEST_F(Collisions3D, ATreeSweptUnderTransformsTakingTurnsFindsWhatEachPuts) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> coord(-10, 10);
-    const std::int32_t mesh = CreateMesh();
-    const std::int32_t s = CreateSurface(mesh);
-    for (int i = 0; i < 300; ++i) {
-        const Vec3 c{coord(rng), coord(rng), coord(rng)};
-        for (int k = 0; k < 3; ++k) AddVertex(s, c.x + coord(rng) / 4, c.y + coord(rng) / 4, c.z + coord(rng) / 4);
-        AddTriangle(s, 3 * i, 3 * i + 1, 3 * i + 2);
-    }
+    const std::int32_t mesh = scatteredTriangles(rng, coord, 300, 4);
     const e3d::CollisionTree& tree = e3d::meshFor(mesh).data().collisionTree();
     const e3d::Transform worlds[] = {
         {},

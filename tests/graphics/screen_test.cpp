@@ -75,9 +75,11 @@ struct Kind {
     int mode, width, height;
 };
 
-// One run switches through the kinds, as a program would: the video system
-// starts once.
-TEST(Screen, FrontBufferDrawingShowsWithAndWithoutAFlip) {
+// Opens each kind of display with `open(width, height, mode)` and runs `body`
+// on it, all in one run, switching as a program would: the video system
+// starts once. Skipped without a display.
+template <typename Open, typename Body>
+void inEveryKind(Open open, Body body) {
     test::fullScreenOnItsOwnServer();
     const Kind kinds[] = {{"scaled window", 3, 320, 240}, {"window", 2, 320, 240}, {"full screen", 1, 640, 480}};
     bool windowed = false;
@@ -86,73 +88,69 @@ TEST(Screen, FrontBufferDrawingShowsWithAndWithoutAFlip) {
         windowed = true;
         for (const Kind& k : kinds) {
             SCOPED_TRACE(k.name);
-            Graphics(k.width, k.height, 0, k.mode);
+            open(k.width, k.height, k.mode);
             if (k.mode == 2) currentApp()->showWindow(AppRuntime::WindowState::Restored);  // it waits to be shown
-            Print("Hello");
-            Color(255, 0, 0);
-            Rect(100, 40, 60, 40, 1);
-            Shown s = shownAfterPumping();
-            EXPECT_EQ(s.at(130, 60), kRed) << "a rectangle before any Flip";
-            EXPECT_GT(s.count(0, 0, 40, 12, kWhite), 20) << "Print before any Flip";
-
-            Color(255, 255, 255);
-            pressReturn();
-            Input("Name? ");
-            s = shownAfterPumping();
-            EXPECT_GT(s.count(0, 12, 40, 12, kWhite), 20) << "the Input prompt";
-
-            Flip(0);
-            Color(0, 0, 255);
-            Rect(200, 150, 40, 40, 1);
-            s = shownAfterPumping();
-            EXPECT_EQ(s.at(220, 170), kBlue) << "a rectangle after a Flip";
+            body();
         }
     });
     if (!windowed) GTEST_SKIP() << "no display";
-    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+}
+
+TEST(Screen, FrontBufferDrawingShowsWithAndWithoutAFlip) {
+    inEveryKind([](int width, int height, int mode) { Graphics(width, height, 0, mode); },
+                [] {
+                    Print("Hello");
+                    Color(255, 0, 0);
+                    Rect(100, 40, 60, 40, 1);
+                    Shown s = shownAfterPumping();
+                    EXPECT_EQ(s.at(130, 60), kRed) << "a rectangle before any Flip";
+                    EXPECT_GT(s.count(0, 0, 40, 12, kWhite), 20) << "Print before any Flip";
+
+                    Color(255, 255, 255);
+                    pressReturn();
+                    Input("Name? ");
+                    s = shownAfterPumping();
+                    EXPECT_GT(s.count(0, 12, 40, 12, kWhite), 20) << "the Input prompt";
+
+                    Flip(0);
+                    Color(0, 0, 255);
+                    Rect(200, 150, 40, 40, 1);
+                    s = shownAfterPumping();
+                    EXPECT_EQ(s.at(220, 170), kBlue) << "a rectangle after a Flip";
+                });
 }
 
 // 2D drawn over a 3D frame reaches the screen with the frame around it: on
 // the back buffer at the Flip, on the front buffer without one.
 TEST(Screen, TwoDOverAThreeDFrameShowsWithAndWithoutAFlip) {
-    test::fullScreenOnItsOwnServer();
-    const Kind kinds[] = {{"scaled window", 3, 320, 240}, {"window", 2, 320, 240}, {"full screen", 1, 640, 480}};
     constexpr std::uint32_t kSky = 0x008040;
-    bool windowed = false;
-    const auto errors = test::runGraphics([&] {
-        if (!haveWindow()) return;
-        windowed = true;
-        for (const Kind& k : kinds) {
-            SCOPED_TRACE(k.name);
-            Graphics3D(k.width, k.height, 0, k.mode);
-            if (k.mode == 2) currentApp()->showWindow(AppRuntime::WindowState::Restored);
-            const int camera = CreateCamera();
-            CameraClsColor(camera, 0, 128, 64);
-            RenderWorld();
-            Color(255, 0, 0);
-            Rect(100, 40, 60, 40, 1);
-            Color(255, 255, 255);
-            Text(4, 4, "over 3D");
-            Flip(0);
-            Shown s = shownAfterPumping();
-            EXPECT_EQ(s.at(130, 60), kRed) << "2D over the frame, at the Flip";
-            EXPECT_EQ(s.at(200, 150), kSky) << "the frame around it";
-            EXPECT_GT(s.count(0, 0, 60, 16, kWhite), 20) << "text over the frame";
+    inEveryKind([](int width, int height, int mode) { Graphics3D(width, height, 0, mode); },
+                [&] {
+                    const int camera = CreateCamera();
+                    CameraClsColor(camera, 0, 128, 64);
+                    RenderWorld();
+                    Color(255, 0, 0);
+                    Rect(100, 40, 60, 40, 1);
+                    Color(255, 255, 255);
+                    Text(4, 4, "over 3D");
+                    Flip(0);
+                    Shown s = shownAfterPumping();
+                    EXPECT_EQ(s.at(130, 60), kRed) << "2D over the frame, at the Flip";
+                    EXPECT_EQ(s.at(200, 150), kSky) << "the frame around it";
+                    EXPECT_GT(s.count(0, 0, 60, 16, kWhite), 20) << "text over the frame";
 
-            RenderWorld();
-            Flip(0);
-            SetBuffer(FrontBuffer());
-            Color(0, 0, 255);
-            Rect(200, 150, 40, 40, 1);
-            s = shownAfterPumping();
-            EXPECT_EQ(s.at(220, 170), kBlue) << "the front buffer, without a Flip";
-            EXPECT_EQ(s.at(130, 60), kSky) << "the new frame around it";
-            SetBuffer(BackBuffer());
-            FreeEntity(camera);
-        }
-    });
-    if (!windowed) GTEST_SKIP() << "no display";
-    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+                    RenderWorld();
+                    Flip(0);
+                    SetBuffer(FrontBuffer());
+                    Color(0, 0, 255);
+                    Rect(200, 150, 40, 40, 1);
+                    s = shownAfterPumping();
+                    EXPECT_EQ(s.at(220, 170), kBlue) << "the front buffer, without a Flip";
+                    EXPECT_EQ(s.at(130, 60), kSky) << "the new frame around it";
+                    SetBuffer(BackBuffer());
+                    FreeEntity(camera);
+                });
 }
 
 TEST(Screen, WindowsOpenCentredOnTheScreen) {
