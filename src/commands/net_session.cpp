@@ -10,7 +10,10 @@ namespace trelm {
 
 namespace {
 
-constexpr std::int32_t kJoinMs = 3000;
+// How long each step of a join waits for its answer. A lost handshake is
+// sent again after 0.5, 1.5 and 3.5 s: this outlasts three losses in a row,
+// and the link gives up on a machine that never answers at about this time.
+constexpr std::int32_t kJoinMs = 5000;
 constexpr int kSliceMs = 20;
 // Game messages one machine may have waiting for the program; more are a flood.
 constexpr std::size_t kMaxQueuedPerMachine = 4096;
@@ -137,8 +140,7 @@ bool NetSession::awaitJoin(const std::string& name, const NetEndpoint& at) {
             keepResponsive();
         }
     };
-    const Deadline hostAnswers(kJoinMs);
-    if (!waitFor(hostAnswers, [&] { return offeredName_.has_value(); }) || *offeredName_ != name) {
+    if (!waitFor(Deadline(kJoinMs), [&] { return offeredName_.has_value(); }) || *offeredName_ != name) {
         log(offeredName_ ? "join: another game there" : "join: no session answered");
         return false;
     }
@@ -147,19 +149,25 @@ bool NetSession::awaitJoin(const std::string& name, const NetEndpoint& at) {
     join.name = name;
     join.port = static_cast<std::uint16_t>(link_->port());
     link_->send(joinPeer_, encodePacket(join), true);
-    if (!waitFor(hostAnswers, [&] { return machine_ != 0; })) {
+    if (!waitFor(Deadline(kJoinMs), [&] { return machine_ != 0; })) {
         log("join: the host did not welcome this machine");
         return false;
     }
-    // Every member greeted answers with its players. One that does not fails
-    // the join: the others would count this machine in while that one never
-    // heard of it, and the next host election would split the session.
-    const Deadline membersAnswer(kJoinMs);
-    const bool all = waitFor(membersAnswer, [&] {
-        return std::all_of(machines_.begin(), machines_.end(), [](const auto& m) { return m.second.ready; });
+    // Every member greeted answers with its players. One that does not, or
+    // whose connection fails first, fails the join: the others would count
+    // this machine in while that one never heard of it, and the next host
+    // election would split the session. One that says goodbye meanwhile has
+    // left every machine's session, and is not waited for.
+    auto answered = [&](const auto& m) { return m.second.ready; };
+    const bool all = waitFor(Deadline(kJoinMs), [&] {
+        return joinUnreachable_ != 0 || std::ranges::all_of(machines_, answered);
     });
     if (joinRefused_) {
         log("join: a member refused this machine");
+        return false;
+    }
+    if (joinUnreachable_ != 0) {
+        log("join: machine " + std::to_string(joinUnreachable_) + " could not be reached");
         return false;
     }
     if (!all) {
@@ -207,6 +215,8 @@ void NetSession::handle(const LinkEvent& event) {
         return;
     case LinkEvent::Kind::Disconnected:
         if (member) log("machine " + std::to_string(member->id) + " " + endName(event.end));
+        if (member && joinPeer_ && machine_ != 0 && !member->ready && event.end != LinkEvent::End::Goodbye)
+            joinUnreachable_ = member->id;
         if (member && event.end == LinkEvent::End::DroppedUs) {
             // The others let this machine go; carrying on alone would split the game.
             loseSession("let go by machine " + std::to_string(member->id));

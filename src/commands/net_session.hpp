@@ -136,6 +136,8 @@ private:
     // Join in progress: the host's peer, what it answered, the members to greet.
     std::uint32_t joinPeer_ = 0;
     bool joinRefused_ = false;
+    // While joining: a member whose connection failed before it answered.
+    std::uint32_t joinUnreachable_ = 0;
     std::optional<std::string> offeredName_;
     // Guards everything above between the program and the session's thread.
     mutable std::mutex mutex_;

@@ -27,9 +27,20 @@ std::string stories(const Machines& machines) {
     return text;
 }
 
-// Every machine ends its match, and they agree on the final table.
+// Every machine ends its match, and they agree on the final table. The
+// first machine to end badly ends the wait: the others may wait for it forever.
 void expectSameEnd(const Machines& machines, int seconds = 600) {
-    for (const auto& m : machines) ASSERT_EQ(m->wait(seconds), 0) << m->name() << " did not end well\n" << stories(machines);
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    for (bool all = false; !all;) {
+        all = true;
+        for (const auto& m : machines) {
+            const int status = m->wait(0);
+            ASSERT_TRUE(status <= 0) << m->name() << " did not end well\n" << stories(machines);
+            all = all && status == 0;
+        }
+        ASSERT_TRUE(all || Clock::now() < end) << "the match did not end\n" << stories(machines);
+        if (!all) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     const nlohmann::json first = machines.front()->summary();
     ASSERT_TRUE(first.is_object()) << stories(machines);
     EXPECT_EQ(first["marbles_left"], 0);
@@ -98,7 +109,7 @@ TEST_P(Matches, EveryMachinePlaysToTheSameFinalTable) {
     const auto start = Clock::now();
     // Three machines play out the order first; the others draw it.
     Machines machines = hostAndClients(count, {"--unlisted"}, {{"GameStart", count == 3 ? "1" : "0"}});
-    expectSameEnd(machines);
+    ASSERT_NO_FATAL_FAILURE(expectSameEnd(machines));
     const double wall = secondsSince(start);
     const nlohmann::json host = machines.front()->summary();
     const auto turns = static_cast<long long>(host["turns"].size());
@@ -137,7 +148,7 @@ TEST_F(NetworkMatch, AListedGameIsOnTheListWhileItIsOpen) {
     machines.push_back(Machine::game("Finder", {"--join-list"}));
     ASSERT_TRUE(machines[1]->waitForLine("turn 1", 120)) << stories(machines);
     EXPECT_NE(service.list().find("Kamiro Vesta"), std::string::npos) << "gone during the match";
-    expectSameEnd(machines);
+    ASSERT_NO_FATAL_FAILURE(expectSameEnd(machines));
     EXPECT_EQ(service.list().find(">> "), std::string::npos) << service.list();
 }
 
@@ -149,7 +160,7 @@ TEST_F(NetworkMatch, APasswordAdmitsTheRightAnswerOnly) {
     EXPECT_TRUE(wrong->said("message Wrong password.")) << wrong->story();
     EXPECT_FALSE(wrong->said("turn "));
     machines.push_back(Machine::game("Friend", {"--join", "127.0.0.1", "--password", "secret"}));
-    expectSameEnd(machines);
+    ASSERT_NO_FATAL_FAILURE(expectSameEnd(machines));
     EXPECT_FALSE(finalScores(machines[0]->summary()).count("Guesser"));
 }
 
@@ -165,7 +176,7 @@ TEST_F(NetworkMatch, AFifthMachineIsRefused) {
     Machines players;
     for (auto& m : machines)
         if (m.get() != refused) players.push_back(std::move(m));
-    expectSameEnd(players);
+    ASSERT_NO_FATAL_FAILURE(expectSameEnd(players));
     EXPECT_EQ(players.front()->summary()["final"].size(), 4u);
 }
 
@@ -204,7 +215,7 @@ TEST_F(NetworkMatch, AClientKilledMidMatchIsSkipped) {
     Machines left;
     left.push_back(std::move(machines[0]));
     left.push_back(std::move(machines[1]));
-    expectSameEnd(left);
+    ASSERT_NO_FATAL_FAILURE(expectSameEnd(left));
     for (const auto& m : left) EXPECT_TRUE(m->said("left Client2")) << m->story();
     // Until the host notices the loss (a link time-out), Client2's turn may
     // come up and wait for it; from then on Client2 plays no more. How many
@@ -222,7 +233,7 @@ TEST_F(NetworkMatch, WhenTheHostIsKilledOneClientTakesOver) {
     Machine* newHost = nullptr;
     killHostUntilPlayGoesOn(machines, left, newHost, "host killed");
     if (HasFatalFailure()) return;
-    expectSameEnd(left);
+    ASSERT_NO_FATAL_FAILURE(expectSameEnd(left));
     // The machine that stays longest after the match may take over from the
     // new host as that one leaves; during play there was one.
     int hosts = 0;
@@ -249,7 +260,7 @@ TEST_F(NetworkMatch, AClientThatWasAwayTakesItsSlotBack) {
     ASSERT_TRUE(noticed) << stories(machines);
     ASSERT_TRUE(away.waitForLine("rejoined", 60)) << stories(machines);
     const int turnsAtReturn = machines[0]->count("turn ");
-    expectSameEnd(machines);
+    ASSERT_NO_FATAL_FAILURE(expectSameEnd(machines));
     // It came back as a client: the host's role stayed where it was during play.
     for (const auto& m : machines) EXPECT_FALSE(m->saidBefore("hosting", "turn ")) << m->story();
     // Back in the order of play: Client2 has a turn after it returned.
@@ -364,7 +375,7 @@ TEST_F(LossyMatch, ThreeMachinesAgreeOnEveryTurnAndTheFinalTable) {
     const auto begun = Clock::now();
     Machines machines = start(3, relay);
     ASSERT_NE(relay->port(), 0) << "the relay did not start";
-    expectSameEnd(machines);
+    ASSERT_NO_FATAL_FAILURE(expectSameEnd(machines));
     const nlohmann::json host = machines.front()->summary();
     ASSERT_FALSE(host["turns"].empty());
     for (const auto& m : machines) EXPECT_EQ(playedTurns(m->summary()), playedTurns(host)) << m->name();
@@ -382,7 +393,7 @@ TEST_F(LossyMatch, WhenTheHostIsKilledTheOthersFinishTheMatch) {
     Machine* newHost = nullptr;
     killHostUntilPlayGoesOn(machines, left, newHost, "lossy link");
     if (HasFatalFailure()) return;
-    expectSameEnd(left);
+    ASSERT_NO_FATAL_FAILURE(expectSameEnd(left));
     EXPECT_EQ(playedTurns(left[0]->summary()), playedTurns(left[1]->summary())) << stories(left);
 }
 

@@ -1,12 +1,15 @@
 // A machine that does not keep to the protocol, driven packet by packet
 // against a session this test hosts: garbage, packets out of turn, forged ids
 // and floods are dropped or limited, and the session goes on.
+#include <signal.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/session_protocol.hpp"
@@ -190,8 +193,7 @@ TEST_F(UntrustedPeers, AMemberSpeaksOnlyForItsOwnPlayersAndCannotFloodTheQueue) 
     EXPECT_EQ(rogue.delivered.back().data, "after");
 }
 
-// A member that never answers the newcomer's greeting (here one that ignores
-// it; on a real network one the newcomer cannot reach) fails the join: in
+// A member that never answers the newcomer's greeting fails the join: in
 // without that member, the newcomer and the member would each count the other
 // differently, and the next host election would make two hosts.
 TEST_F(UntrustedPeers, ANewcomerAMemberDoesNotAnswerIsNotLetIn) {
@@ -206,6 +208,31 @@ TEST_F(UntrustedPeers, ANewcomerAMemberDoesNotAnswerIsNotLetIn) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (newcomer.poll() < 0 && std::chrono::steady_clock::now() < end) mute.settle(100);
     EXPECT_EQ(newcomer.poll(), 0);
+}
+
+// The same with a member the newcomer loses before it answers (here one that
+// freezes as the newcomer's connection opens). The newcomer cannot tell
+// whether the others lost it too, so it does not go on without it.
+TEST_F(UntrustedPeers, ANewcomerThatLosesAMemberBeforeItAnswersIsNotLetIn) {
+    test::Machine newcomer([] { EXPECT_EQ(cmd_JoinNetGame(rs("Safe"), rs("127.0.0.1")), 0); });
+    test::Machine frozen([](test::Machine& self, std::int32_t hostPort) {
+        Rogue rogue(hostPort);
+        rogue.reading = false;  // no session of its own to read
+        const bool joined = rogue.joinAsMember("Safe").has_value();
+        self.say(joined);
+        if (joined && rogue.await([](const LinkEvent& e) { return e.kind == LinkEvent::Kind::Connected; }, 15000))
+            ::raise(SIGSTOP);
+    });
+    ASSERT_EQ(cmd_HostNetGame(rs("Safe")), 2);
+    frozen.start(sessionListenPort());
+    bool joined = false;
+    ASSERT_TRUE(frozen.hear(joined, 5000) && joined);
+    const auto start = std::chrono::steady_clock::now();
+    newcomer.start();
+    while (newcomer.poll() < 0 && std::chrono::steady_clock::now() < start + std::chrono::seconds(15))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(newcomer.poll(), 0);
+    frozen.kill();
 }
 
 }  // namespace
