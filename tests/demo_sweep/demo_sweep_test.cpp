@@ -1,6 +1,13 @@
 // Matches of computer players on every rule variant and scene, several seeds
-// each, played to the result table and checked against the rules.
+// each, played to the result table and checked against the rules, and each
+// compared byte for byte with the match as it was last meant to be played
+// (tests/data/demo_golden). A deliberate change of play rewrites those files
+// with KAMIRO_WRITE_GOLDEN=1, in the commit that changes play, saying why.
+#include <cstdlib>
+#include <fstream>
+
 #include "demo/demo_support.hpp"
+#include "test_paths.hpp"
 
 namespace kamiro::test {
 namespace {
@@ -31,6 +38,16 @@ TEST_P(DemoSweep, PlaysToTheResultTable) {
                                             " --scene " + std::to_string(c.scene) + " --players " + std::to_string(players) +
                                             " --max-frames " + std::to_string(kFifteenMinutes) + " --draw-every 15");
     expectWholeMatch(run, {c.variant, c.scene, c.seed, players, marbles});
+    const std::filesystem::path golden = std::filesystem::path(trelm::test::dataDir()) / "demo_golden" /
+                                         ("variant" + std::to_string(c.variant) + "_scene" + std::to_string(c.scene) +
+                                          "_seed" + std::to_string(c.seed) + ".json");
+    if (std::getenv("KAMIRO_WRITE_GOLDEN")) {
+        std::ofstream(golden, std::ios::binary) << run.out;
+        return;
+    }
+    ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
+    // The whole report: every turn, its shooter, hits and scores, frame counts.
+    EXPECT_EQ(run.out, readText(golden)) << "the match played differently from " << golden;
 }
 
 std::vector<SweepCase> sweep() {
