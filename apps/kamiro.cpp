@@ -3,6 +3,7 @@
 //   kamiro [--data DIR] [--report] [--fast] [--seed N]
 //          [--demo [--variant 1|2|3] [--scene S] [--players 2..4]
 //           [--max-frames F] [--shots DIR] [--trace] [--profile] [--draw-every N]]
+//          [--autopilot ...]     (kamiro --help tells all; command_line.hpp)
 //
 // --report tells what is on show on standard output (state_report.hpp), for
 // tests that drive the program with synthetic input; --fast runs the game on
@@ -14,6 +15,7 @@
 // demo reads the fixed-step clock, so one seed plays one match.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,32 +29,27 @@
 
 int main(int argc, char** argv) {
     kamiro::noteProgramStart();
-    bool demo = false, fast = false;
-    const char* dataFolder = nullptr;
-    // The game runs in its data folder: a folder for screenshots is taken from here.
-    std::vector<std::string> args(argv, argv + argc);
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        demo = demo || args[i] == "--demo";
-        fast = fast || args[i] == "--fast";
-        if (args[i] == "--data" && i + 1 < args.size()) dataFolder = argv[++i];
-        else if (args[i] == "--shots" && i + 1 < args.size()) {
-            std::error_code error;
-            const std::filesystem::path shots = std::filesystem::absolute(args[++i], error);
-            if (!error) args[i] = shots.string();
-        }
+    kamiro::MatchOptions options = kamiro::parseCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    if (options.help) {
+        std::fputs(kamiro::usage(), stdout);
+        return 0;
     }
-    std::vector<char*> pointers;
-    for (std::string& a : args) pointers.push_back(a.data());
-    const std::string commandLine = trelm::argumentText(static_cast<int>(pointers.size()), pointers.data());
-    if (const std::string error = kamiro::parseMatchOptions(commandLine).error; !error.empty()) {
-        std::fprintf(stderr, "kamiro: %s\n", error.c_str());
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "kamiro: %s\n%s", options.error.c_str(), kamiro::usage());
         return 2;
+    }
+    // The game runs in its data folder: a folder for screenshots is taken from here.
+    if (!options.shots.empty()) {
+        std::error_code error;
+        const std::filesystem::path shots = std::filesystem::absolute(options.shots, error);
+        if (!error) options.shots = shots.string();
     }
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!(display && *display) && !(wayland && *wayland)) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::string error;
-    const std::optional<kamiro::Placement> place = kamiro::placeGame(dataFolder, error);
+    const std::optional<kamiro::Placement> place =
+        kamiro::placeGame(options.data.empty() ? nullptr : options.data.c_str(), error);
     if (!place) {
         std::fprintf(stderr, "kamiro: %s\n", error.c_str());
         return 1;
@@ -62,9 +59,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     kamiro::setGameFolders(place->user);
-    trelm::ProgramOptions options;
+    kamiro::setMatchOptions(options);
+    trelm::ProgramOptions run;
     // --fast alone (for tests that drive the program) runs the same clock as the demo's.
-    if (demo || fast) options.clock = fast ? trelm::ProgramClock::FixedStepNoWaits : trelm::ProgramClock::FixedStep;
-    const int code = trelm::runProgram(kamiro::gamemain, commandLine, options);
+    if (options.demo || options.fast)
+        run.clock = options.fast ? trelm::ProgramClock::FixedStepNoWaits : trelm::ProgramClock::FixedStep;
+    // The program's CommandLine is its arguments as given; the game has read them above.
+    const int code = trelm::runProgram(kamiro::gamemain, trelm::argumentText(argc, argv), run);
     return code != 0 ? code : kamiro::gameexitcode();
 }

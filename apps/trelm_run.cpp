@@ -2,6 +2,8 @@
 //
 //   trelm-run [--debug] MODULE [ARGS...]   ARGS become the program's CommandLine
 //   trelm-run --list-symbols               every registered name, one per line
+//   trelm-run --help
+// An unknown option ends it with the usage and exit code 2.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,10 +19,14 @@
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: trelm-run [--debug] MODULE [ARGS...]\n"
-                 "       trelm-run --list-symbols\n");
+const char* const kUsage =
+    "usage: trelm-run [--debug] MODULE [ARGS...]   ARGS become the program's CommandLine\n"
+    "       trelm-run --list-symbols\n"
+    "       trelm-run --help\n";
+
+// A refusal: why, then the usage, on stderr.
+int refuse(const std::string& why) {
+    std::fprintf(stderr, "trelm-run: %s\n%s", why.c_str(), kUsage);
     return 2;
 }
 
@@ -45,18 +51,29 @@ int main(int argc, char** argv) {
     trelm::HostRuntime& host = *runtimeGetRuntime();
     host.attach(nullptr);
 
-    int first = 1;
-    if (argc == 2 && std::strcmp(argv[1], "--list-symbols") == 0) {
-        while (const char* name = host.nextSymbolName()) std::printf("%s\n", name);
+    auto leave = [&](int code) {
         host.detach();
-        return 0;
+        return code;
+    };
+    // Options come before the module; what follows it is the program's.
+    int first = 1;
+    bool debug = false, list = false;
+    for (; first < argc && argv[first][0] == '-'; ++first) {
+        const std::string option = argv[first];
+        if (option == "--help" || option == "-h") {
+            std::fputs(kUsage, stdout);
+            return leave(0);
+        }
+        if (option == "--debug") debug = true;
+        else if (option == "--list-symbols") list = true;
+        else return leave(refuse("there is no option " + option));
     }
-    bool debug = false;
-    if (first < argc && std::strcmp(argv[first], "--debug") == 0) {
-        debug = true;
-        ++first;
+    if (list) {
+        if (debug || first < argc) return leave(refuse("--list-symbols goes alone"));
+        while (const char* name = host.nextSymbolName()) std::printf("%s\n", name);
+        return leave(0);
     }
-    if (first >= argc) return usage();
+    if (first >= argc) return leave(refuse("no module to run"));
 
     trelm::RuntimeNames names = trelm::collectRuntimeNames(host);
     std::vector<std::uint8_t> bytes;

@@ -797,77 +797,6 @@ void programEnd() {
 
 }  // namespace
 
-MatchOptions parseMatchOptions(const std::string& commandLine) {
-    MatchOptions o;
-    std::istringstream words(commandLine);
-    std::vector<std::string> list;
-    for (std::string w; words >> w;) list.push_back(w);
-    auto fail = [&](const std::string& message) {
-        if (o.error.empty()) o.error = message;
-    };
-    // A whole decimal integer within [low, high], else the option's error.
-    auto number = [&](std::size_t& i, long long low, long long high) -> long long {
-        const std::string& name = list[i];
-        if (i + 1 >= list.size()) {
-            fail(name + " needs a value");
-            return low;
-        }
-        const std::string& text = list[++i];
-        std::size_t used = 0;
-        long long value = 0;
-        try {
-            value = std::stoll(text, &used);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (used != text.size() || value < low || value > high) {
-            fail(name + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", not " + text);
-            return low;
-        }
-        return value;
-    };
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string& w = list[i];
-        if (w == "--demo") o.demo = true;
-        else if (w == "--seed") o.seed = static_cast<int>(number(i, 0, 2147483647));
-        else if (w == "--variant") o.variant = static_cast<int>(number(i, 1, 3));
-        else if (w == "--scene") o.scene = static_cast<int>(number(i, 1, 2147483647));
-        else if (w == "--players") o.players = static_cast<int>(number(i, 2, 4));
-        else if (w == "--max-frames") o.maxFrames = number(i, 1, 1LL << 62);
-        else if (w == "--shots") {
-            if (i + 1 < list.size()) o.shots = list[++i];
-            else fail("--shots needs a folder");
-        }
-        else if (w == "--trace") o.trace = true;
-        else if (w == "--profile") o.profile = true;
-        else if (w == "--draw-every") o.drawEvery = static_cast<int>(number(i, 1, 1000));
-        else if (w == "--report") o.report = true;
-        else if (w == "--autopilot") o.autopilot.on = true;
-        else if (w == "--host") o.autopilot.host = true;
-        else if (w == "--join-list") o.autopilot.joinList = true;
-        else if (w == "--unlisted") o.autopilot.unlisted = true;
-        else if (w == "--join" || w == "--name" || w == "--password") {
-            if (i + 1 >= list.size()) {
-                fail(w + " needs a value");
-                continue;
-            }
-            const std::string& value = list[++i];
-            if (w == "--join") o.autopilot.join = value;
-            else if (w == "--name") o.autopilot.name = value.substr(0, 32);
-            else if (value.size() > 10) fail("--password takes at most 10 characters");
-            else o.autopilot.password = value;
-        }
-    }
-    AutopilotPlan& a = o.autopilot;
-    const int ways = (a.host ? 1 : 0) + (a.join.empty() ? 0 : 1) + (a.joinList ? 1 : 0);
-    if (a.on && ways != 1) fail("--autopilot needs one of --host, --join ADDRESS or --join-list");
-    if (!a.on && (ways || a.unlisted || !a.name.empty() || !a.password.empty()))
-        fail("--host, --join, --join-list, --name, --password and --unlisted go with --autopilot");
-    if (a.on && o.demo) fail("--demo and --autopilot do not go together");
-    if (o.players > 0) a.players = o.players;
-    return o;
-}
-
 void initvideo(int width, int height, int depth, int windowed, const std::string& title) {
     Game& s = g();
     AppTitle(title, "");
@@ -1012,8 +941,9 @@ int gameexitcode() { return autopilotgaveup() ? 1 : 0; }
 void setGameFolders(const GameFolders& folders) { userFolders = folders; }
 void noteProgramStart() { frameProfile().programStarted(); }
 
+void setMatchOptions(const MatchOptions& given) { options = given; }
+
 void gamemain() {
-    options = parseMatchOptions(CommandLine());
     setframeoptions(options);
     // What the command line chose holds for this run and is never saved; a
     // demo plays on the player's settings without writing them.

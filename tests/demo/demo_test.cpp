@@ -21,9 +21,10 @@ TEST(Demo, OneSeedPlaysOneMatch) {
 
 TEST(Demo, ShotsEvery45thFrameAndAFrameLimit) {
     DemoFolder folder;
-    const std::filesystem::path shots = folder.root() / "shots";
+    // A folder name with a space is one argument, as the shell gave it.
+    const std::filesystem::path shots = folder.root() / "my shots";
     std::filesystem::create_directories(shots);
-    const DemoRun run = runDemo(folder, "--seed 2 --max-frames 100 --shots " + shots.string());
+    const DemoRun run = runDemo(folder, "--seed 2 --max-frames 100 --shots '" + shots.string() + "'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ASSERT_TRUE(run.report.is_object()) << run.out;
     EXPECT_EQ(run.report["frames"], 100);
@@ -82,12 +83,19 @@ TEST(Demo, BadOptionsAreRefusedWithAReason) {
                           Case{"--max-frames 0", "--max-frames takes a whole number"},
                           Case{"--draw-every 0", "--draw-every takes a whole number from 1 to 1000, not 0"},
                           Case{"--scene", "--scene needs a value"},
-                          Case{"--shots", "--shots needs a folder"}}) {
+                          Case{"--shots", "--shots needs a folder"},
+                          Case{"--sed 3", "there is no option --sed"},
+                          Case{"--seed 3 4", "unexpected word 4"}}) {
         const DemoRun run = runDemo(folder, c.args, 60);
         EXPECT_EQ(run.exitCode, 2) << c.args;
-        EXPECT_NE(run.err.find("kamiro: " + c.message), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_EQ(run.err.rfind("kamiro: " + c.message, 0), 0u) << c.args << ": " << run.err;
+        EXPECT_NE(run.err.find("\nusage: kamiro"), std::string::npos) << c.args << ": " << run.err;
         EXPECT_TRUE(run.out.empty()) << c.args;
     }
+    const DemoRun help = runKamiro(folder, "--help", 60);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("usage: kamiro", 0), 0u) << help.out;
+    EXPECT_TRUE(help.err.empty()) << help.err;
     // Which scenes exist the game knows once it read its settings.
     const DemoRun run = runDemo(folder, "--scene 5", 60);
     EXPECT_NE(run.err.find("There is no scene 5: the game has 4"), std::string::npos) << run.err;

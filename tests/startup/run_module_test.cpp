@@ -148,6 +148,25 @@ TEST(RunModuleArgs, WithoutDebugOnlySeriousMessagesAreShown) {
     EXPECT_TRUE(contains(missing.err, "Can't find symbol: _fnosuchcommand")) << missing.err;
 }
 
+// Options go before the module; a wrong one is refused with the usage.
+TEST(RunModuleArgs, HelpAndWrongOptions) {
+    const Outcome help = runTool("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("usage: trelm-run", 0), 0u) << help.out;
+    struct Refusal {
+        std::string args, reason;
+    };
+    for (const Refusal& r : {Refusal{"--sed " + module("end"), "there is no option --sed"},
+                             Refusal{"", "no module to run"},
+                             Refusal{"--debug", "no module to run"},
+                             Refusal{"--list-symbols " + module("end"), "--list-symbols goes alone"}}) {
+        const Outcome o = runTool(r.args);
+        EXPECT_EQ(o.exitCode, 2) << r.args;
+        EXPECT_EQ(o.err.rfind("trelm-run: " + r.reason + "\nusage: trelm-run", 0), 0u) << r.args << ": " << o.err;
+        EXPECT_EQ(o.out, "") << r.args;
+    }
+}
+
 TEST(RunModuleArgs, ListSymbolsPrintsTheWholeWalkInOrder) {
     Outcome o = runTool("--list-symbols");
     EXPECT_EQ(o.exitCode, 0);
