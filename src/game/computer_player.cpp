@@ -56,7 +56,7 @@ std::vector<tplayerball*> othersOnField(const tplayerball& p) {
     std::vector<tplayerball*> list;
     for (int i = 1; i <= g().maxplayers; ++i) {
         tplayerball* q = g().players[static_cast<std::size_t>(i)];
-        if (q && q != &p && q->state >= 0) list.push_back(q);
+        if (q && q != &p && q->state >= TurnAiming) list.push_back(q);
     }
     return list;
 }
@@ -344,7 +344,7 @@ void settleAim(tplayerball& p, const Aim& aim) {
     // A player that keeps stopping short of its ring tries the power for the
     // distance it still has to go.
     int frame = 0;
-    if (s.gamemode == 2 && p.papao == 0 && !s.getfirst && p.missedrings >= 1 && ringOf(p.nextring) &&
+    if (s.gamemode == VariantRings && p.papao == 0 && !s.getfirst && p.missedrings >= 1 && ringOf(p.nextring) &&
         planringpower(p, s.yaw, ringOf(p.nextring), frame))
         s.plannedframe = frame;
     p.turndir = s.yaw < EntityYaw(p.aim, 1) ? 100 : 0;
@@ -371,9 +371,9 @@ void chooseAim(tplayerball& p) {
     s.plannedframe = -1;
     s.plannedshot = 0;
     Aim aim;
-    if (s.gamemode == 2 && p.papao == 0 && !s.getfirst) {
+    if (s.gamemode == VariantRings && p.papao == 0 && !s.getfirst) {
         aim = aimAtRing(p, px, pz);
-    } else if (s.gamemode == 3 && !s.getfirst && targets) {
+    } else if (s.gamemode == VariantPush && !s.getfirst && targets) {
         // Pushing from behind stalls when no marble lies between a player and
         // the ring (one in a corner, or by the wall): once the usual choice
         // has won nothing for a round of turns, shots are chosen by trying
@@ -388,7 +388,7 @@ void chooseAim(tplayerball& p) {
     } else {
         aim = aimWithoutTargets(p);
     }
-    if (s.gamemode != 3) aimError(aim);
+    if (s.gamemode != VariantPush) aimError(aim);
     avoidObstacles(aim, px, h, pz);
     settleAim(p, aim);
 }
@@ -420,9 +420,9 @@ void turnTowardsGoal(tplayerball& p) {
     const float difference = yawdifference(s.yaw, EntityYaw(p.aim, 1));
     if (std::fabs(difference) <= kAimSettled) {
         p.hastarget = 0;
-        p.state = 1;
+        p.state = TurnPower;
         const float toTarget = finddistance(EntityX(p.pivot), EntityZ(p.pivot), EntityX(s.tpivot), EntityZ(s.tpivot));
-        if (s.gamemode == 3) {
+        if (s.gamemode == VariantPush) {
             const tscene& scene = currentScene();
             s.pivotdist = (finddistance(EntityX(s.tpivot), EntityZ(s.tpivot), scene.circlepos.x, scene.circlepos.z) + toTarget) * 0.98f;
         } else {
@@ -461,7 +461,7 @@ void choosePower(tplayerball& p) {
         s.doubleshotpower = 0;
     }
     int minFrame = 0, maxFrame = 100;
-    const bool huntsTargets = s.gamemode == 1 || s.gamemode == 0 || (s.gamemode == 2 && p.papao == 1);
+    const bool huntsTargets = s.gamemode == VariantKnock || s.gamemode == 0 || (s.gamemode == VariantRings && p.papao == 1);
     if (!s.getfirst && huntsTargets && s.found_ball == 1) s.pivotdist = 2000;
     if (s.getfirst) {
         minFrame = 30;
@@ -482,7 +482,7 @@ void choosePower(tplayerball& p) {
         s.plannedframe = -1;
         if (s.powerbar) HideEntity(s.powerbar);
         HideEntity(s.arrowspr);
-        p.state = 2;
+        p.state = TurnRolling;
         s.shotpower = frame / 60 * 0.03f + s.minshotpower + static_cast<float>(f) / 1000;
         p.vx = (EntityX(p.pivot) - EntityX(s.camera)) * s.shotpower;
         p.vy = 0;
@@ -567,11 +567,11 @@ void powerWindow(float pivotdist, int& minFrame, int& maxFrame) {
 }
 
 void computerplayer(tplayerball& p) {
-    if (p.state == 0) {
+    if (p.state == TurnAiming) {
         if (p.hastarget) turnTowardsGoal(p);
         else if (ringsearching(p)) searchRingShot(p);
         else chooseAim(p);
-    } else if (p.state == 1) {
+    } else if (p.state == TurnPower) {
         choosePower(p);
     }
     follow(p);

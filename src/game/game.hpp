@@ -16,10 +16,21 @@ namespace kamiro {
 
 inline constexpr int kMaxPlayers = 4;
 
+// What this machine is in the match (`Game::gametype`).
+enum GameType : int { LocalGame = 0, HostedGame = 1, JoinedGame = 2 };
+
+// The rule variant (`Game::gamemode`, the settings' gameMode); 0 plays as 1.
+// The values travel in network messages and the demo's report.
+enum Variant : int {
+    VariantKnock = 1,  // knock the target marbles
+    VariantRings = 2,  // pass the three rings, then hunt
+    VariantPush = 3,   // push target marbles into the ring
+};
+
 struct Game {
     // ---- flow (start values of the game's first block) ----
-    int gametype = 0;  // 0 local, 1 hosting a network game, 2 joined
-    int gamemode = 2;  // rule variant
+    int gametype = LocalGame;  // a GameType
+    int gamemode = VariantRings;  // a Variant (or 0, played as 1)
     int maxplayers = 4;
     int curplayer = 1;
     int curstage = 1;

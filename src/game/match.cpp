@@ -85,7 +85,7 @@ void placeAtStart(tplayerball& p, bool isCurrent) {
 
 void resetPlayer(tplayerball& p, bool isCurrent) {
     p.score = 0;
-    p.state = -1;
+    p.state = TurnOff;
     p.nextring = 1;
     p.missedrings = 0;
     p.papao = 0;
@@ -109,7 +109,7 @@ void fadeStep() {
     for (int i = 1; i <= s.maxplayers; ++i) {
         tplayerball& p = slot(i);
         p.vx = p.vz = 0;
-        if (p.state >= 0) p.state = 3;
+        if (p.state >= TurnAiming) p.state = TurnIdle;
         doplayer(p, 1);
     }
     rendercircles();
@@ -182,7 +182,7 @@ void arrangeSlots() {
         tplayerball& p = slot(i);
         if (!p.plays) {
             for (int e : {p.mesh, p.pivot, p.shadow, p.selring}) HideEntity(e);
-            p.state = -1;
+            p.state = TurnOff;
             PositionEntity(p.pivot, 0, 50000, 0);
         } else {
             ++playing;
@@ -206,7 +206,7 @@ void takeNetPlayers() {
         if (i > s.maxplayers) {
             for (int e : {p.mesh, p.pivot, p.shadow, p.selring}) HideEntity(e);
             p.plays = 0;
-            p.state = -1;
+            p.state = TurnOff;
             p.netid = 0;
             p.local = 0;
             continue;
@@ -229,7 +229,7 @@ void takeNetPlayers() {
 
 // The host's player table reaches every machine.
 void exchangeTable() {
-    if (g().gametype == 1) encodeplayerdata();
+    if (g().gametype == HostedGame) encodeplayerdata();
     else receiveplayerdata();
 }
 
@@ -238,7 +238,7 @@ void exchangeMarbles() {
     Game& s = g();
     waitplayersready();
     if (s.gameover) return;
-    if (s.gametype == 1) encodeballdata();
+    if (s.gametype == HostedGame) encodeballdata();
     else decodeballdata();
     if (s.gameover) return;
     waitplayersready();
@@ -265,9 +265,9 @@ void showinitorder(int measure) {
         WaitTimer(s.frametimer);
         for (int i = 1; i <= s.maxplayers; ++i) {
             tplayerball& p = slot(i);
-            if (p.state != -1) p.state = 3;
+            if (p.state != TurnOff) p.state = TurnIdle;
             p.vx = p.vz = 0;
-            if (measure == 1 && p.state != -1)
+            if (measure == 1 && p.state != TurnOff)
                 p.score = nearest(finddistance(EntityX(p.pivot), EntityZ(p.pivot), scene.circlepos.x, scene.circlepos.z));
         }
         advanceEffects();
@@ -277,7 +277,7 @@ void showinitorder(int measure) {
     }
     if (s.gameover) return;
     s.showfirst = 0;
-    if (s.gamemode != 3 && s.marca_no_chao2) HideEntity(s.marca_no_chao2);
+    if (s.gamemode != VariantPush && s.marca_no_chao2) HideEntity(s.marca_no_chao2);
     applyOrder();
 }
 
@@ -288,13 +288,13 @@ void skipDeparted() {
     Game& s = g();
     tplayerball& left = current();
     if (!left.disconnected) return;
-    if (left.state == -1) {
+    if (left.state == TurnOff) {
         RotateEntity(left.mesh, 0, 0, 0);
         RotateEntity(left.aim, 0, 0, 0);
         showPlayer(left);
     }
-    left.state = 3;
-    if (left.local && s.gametype != 0) s.gameover = 1;
+    left.state = TurnIdle;
+    if (left.local && s.gametype != LocalGame) s.gameover = 1;
     s.curplayer = s.curplayer % s.maxplayers + 1;
 }
 
@@ -315,7 +315,7 @@ void getplayerorder() {
     Game& s = g();
     for (int i = 1; i <= s.maxplayers; ++i) {
         hidePlayer(slot(i));
-        slot(i).state = -1;
+        slot(i).state = TurnOff;
     }
     s.curplayer = 1;
     s.getfirst = 1;
@@ -332,16 +332,16 @@ void getplayerorder() {
         }
         skipDeparted();
         tplayerball& cur = current();
-        if (cur.state == -1) {
+        if (cur.state == TurnOff) {
             enterField(cur);
-            cur.state = 0;
+            cur.state = TurnAiming;
             showPlayer(cur);
         }
         for (int i = 1; i <= s.maxplayers; ++i) {
             tplayerball& p = slot(i);
             doplayer(p, 1);
-            p.score = p.state == -1 ? 0 : nearest(finddistance(EntityX(p.pivot), EntityZ(p.pivot), scene.circlepos.x, scene.circlepos.z));
-            if (p.state == 0 && s.terminoujogada == 1) p.vx = p.vz = 0;
+            p.score = p.state == TurnOff ? 0 : nearest(finddistance(EntityX(p.pivot), EntityZ(p.pivot), scene.circlepos.x, scene.circlepos.z));
+            if (p.state == TurnAiming && s.terminoujogada == 1) p.vx = p.vz = 0;
         }
         advanceEffects();
         drawFrame();
@@ -349,7 +349,7 @@ void getplayerorder() {
         UpdateWorld(static_cast<float>(MilliSecs() - s.frametime) * 0.035f);
         profile.endFrame();
         refreshlisting();
-        if (slot(1).state == 3 && slot(s.maxplayers).state == 3) break;
+        if (slot(1).state == TurnIdle && slot(s.maxplayers).state == TurnIdle) break;
         if (!unattended() && (KeyHit(1) || MouseDown(2)) && gamepaused() == 1) s.gameover = 1;
         s.terminoujogada = 1;
         debugFrame();
@@ -372,7 +372,7 @@ void matchSetup() {
         for (int e : {c->mesh, c->meshmid, c->meshlow, c->shadow})
             if (e) FreeEntity(e);
     // The demo has nobody to read the rules to.
-    const bool local = s.gametype == 0;
+    const bool local = s.gametype == LocalGame;
     if (!options.demo && local && s.config.tutorial == 1) tutorial();
     s.circles.clear();
     setupotherballs(false);
@@ -396,7 +396,7 @@ void matchSetup() {
         getplayerorder();
         showinitorder(1);
     } else {
-        if (s.gamemode != 3 && s.marca_no_chao2) HideEntity(s.marca_no_chao2);
+        if (s.gamemode != VariantPush && s.marca_no_chao2) HideEntity(s.marca_no_chao2);
         // The camera glides to the first player and the table follows as soon
         // as it has arrived: a glide of a hundredth a frame took the whole ten
         // seconds allowed, the players looking at a still field.
@@ -407,7 +407,7 @@ void matchSetup() {
         }
         for (int i = 1; i <= s.maxplayers; ++i) {
             slot(i).score = nearest(Rnd(20, 200));
-            slot(i).state = -1;
+            slot(i).state = TurnOff;
             hidePlayer(slot(i));
         }
         // The host's draw decides.
@@ -421,7 +421,7 @@ void matchSetup() {
         showinitorder(0);
         s.orderdrawn = 0;
     }
-    if (s.gamemode == 2) createcircles();
+    if (s.gamemode == VariantRings) createcircles();
     if (!local) exchangeMarbles();
     if (s.gameover) return;
     s.curplayer = 1;
@@ -432,7 +432,7 @@ void matchSetup() {
     for (int i = 1; i <= s.maxplayers; ++i) {
         tplayerball& p = slot(i);
         if (i != s.curplayer) {
-            p.state = -1;
+            p.state = TurnOff;
             hidePlayer(p);
         }
         PositionEntity(p.pivot, scene.startpos.x, 22, scene.startpos.z);
@@ -495,7 +495,7 @@ void reportDemo() {
 
 bool shotRolling() {
     for (int i = 1; i <= g().maxplayers; ++i)
-        if (slot(i).state == 2) return true;
+        if (slot(i).state == TurnRolling) return true;
     return false;
 }
 
@@ -561,10 +561,10 @@ void frame() {
     }
     skipDeparted();
     tplayerball& cur = current();
-    if (s.gametype == 1 && !cur.disconnected) answerrejoins();
-    if ((cur.disconnected == 0 && cur.state == 3) || cur.state == -1) {
-        if (cur.state == -1) enterField(cur);
-        cur.state = 0;
+    if (s.gametype == HostedGame && !cur.disconnected) answerrejoins();
+    if ((cur.disconnected == 0 && cur.state == TurnIdle) || cur.state == TurnOff) {
+        if (cur.state == TurnOff) enterField(cur);
+        cur.state = TurnAiming;
         showPlayer(cur);
         ShowEntity(cur.aim);
         s.firstrotation = 1;
@@ -608,7 +608,7 @@ void nextScene() {
     while (MouseDown(1)) UpdateWorld(0);
     for (int i = 1; i <= kMaxPlayers; ++i) slot(i).score = 0;
     s.tecos = 0;
-    if (s.gamemode == 2) releasecircles();
+    if (s.gamemode == VariantRings) releasecircles();
     releaselevel();
     s.showfirst = 0;
     s.nomoreballs = 0;
@@ -623,7 +623,7 @@ void nextScene() {
     if (network) waitplayersready();
     setupotherballs(false);
     randomizeballs();
-    if (network && s.gametype == 1) encodeballdata();
+    if (network && s.gametype == HostedGame) encodeballdata();
     else if (network) decodeballdata();
     scanWater();
     resetPlayers(kMaxPlayers);
@@ -634,8 +634,8 @@ void nextScene() {
         if (i != s.curplayer) hidePlayer(p);
         PositionEntity(p.pivot, scene.startpos.x, EntityY(p.pivot), scene.startpos.z);
     }
-    if (s.gamemode != 3 && s.marca_no_chao2) HideEntity(s.marca_no_chao2);
-    if (s.gamemode == 2) createcircles();
+    if (s.gamemode != VariantPush && s.marca_no_chao2) HideEntity(s.marca_no_chao2);
+    if (s.gamemode == VariantRings) createcircles();
     for (int i = 1; i <= kMaxPlayers; ++i) slot(i).ai = s.isai[static_cast<std::size_t>(i)];
     s.gameended = 0;
     s.nomoreballs = 0;
@@ -651,7 +651,7 @@ void nextScene() {
 void matchEnd() {
     Game& s = g();
     fadeout(s.camera, 2.0f, 0, 0, 0, 10.0f, 1);
-    if (s.gamemode == 2) releasecircles();
+    if (s.gamemode == VariantRings) releasecircles();
     releaselevel();
     s.showfirst = 0;
     s.nomoreballs = 0;
@@ -860,7 +860,7 @@ void pausemusic() {
 int gamepaused() {
     Game& s = g();
     while (JoyDown(2)) UpdateWorld(0);
-    if (s.gametype == 0 && s.nomoreballs == 0) {
+    if (s.gametype == LocalGame && s.nomoreballs == 0) {
         pausemusic();
         while (KeyDown(1) || MouseDown(1) || MouseDown(2) || MouseDown(3)) UpdateWorld(0);
         FlushKeys();
@@ -901,8 +901,8 @@ void controlmess() {
             if (a == b) continue;
             tplayerball& pa = slot(a);
             tplayerball& pb = slot(b);
-            const bool onField = pa.state > 0 || (a == s.curplayer && pa.state == -1);
-            if (!onField || pb.state < 0) continue;
+            const bool onField = pa.state > TurnAiming || (a == s.curplayer && pa.state == TurnOff);
+            if (!onField || pb.state < TurnAiming) continue;
             auto apart = [&] { return finddistance(EntityX(pa.pivot), EntityZ(pa.pivot), EntityX(pb.pivot), EntityZ(pb.pivot)); };
             if (apart() > 41) continue;
             float step = 10;

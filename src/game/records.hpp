@@ -69,6 +69,16 @@ struct tscene {
     std::array<tvector, 4> circles{};  // 1..3
 };
 
+// A player's turn state (`tplayerball::state`). The values travel in network
+// messages, so they stay as they are.
+enum TurnState : int {
+    TurnOff = -1,     // off the field
+    TurnAiming = 0,
+    TurnPower = 1,    // choosing the shot's power
+    TurnRolling = 2,  // rolling after its own shot
+    TurnIdle = 3,     // on the field and idle (it may still roll when struck)
+};
+
 // A player's marble and what the turn needs of it.
 struct tplayerball {
     int mesh = 0;
@@ -76,7 +86,7 @@ struct tplayerball {
     float vx = 0, vy = 0, vz = 0;
     int aim = 0;
     int texture = 0;
-    int state = -1;
+    int state = TurnOff;  // a TurnState
     int shadow = 0;
     int hit = 0;
     int score = 0;

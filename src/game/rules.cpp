@@ -127,7 +127,7 @@ void stateIdle(tplayerball& p, float startX, float startZ) {
     Game& s = g();
     moveAndBounce(p, startX, startZ, 0);
     eachPlayer([&](tplayerball& q, int) {
-        if (&q == &p || (q.state != 2 && q.state != 3)) return;
+        if (&q == &p || (q.state != TurnRolling && q.state != TurnIdle)) return;
         const float distance = static_cast<float>(nearest(centreDistance(p, q)));
         if (distance > 40) return;
         playsoundcolball(marbleStrength(p.vx, p.vz, q.vx, q.vz));
@@ -139,7 +139,7 @@ void stateIdle(tplayerball& p, float startX, float startZ) {
         exchange(p, q, theta);
     });
     if (std::fabs(p.vx) < 0.09f && std::fabs(p.vz) < 0.09f) {
-        if (s.gamemode == 2 && !quiet() && std::fabs(p.vx) < 0.01f && std::fabs(p.vz) < 0.01f) ringcheck(p);
+        if (s.gamemode == VariantRings && !quiet() && std::fabs(p.vx) < 0.01f && std::fabs(p.vz) < 0.01f) ringcheck(p);
         p.vx *= s.friction;
         p.vy *= s.friction;
         p.vz *= s.friction;
@@ -158,7 +158,7 @@ bool scoresHits(const tplayerball& shooter) {
 
 void endTurn(tplayerball& p) {
     Game& s = g();
-    p.state = 3;
+    p.state = TurnIdle;
     p.vx = p.vy = p.vz = 0;
     s.shotpower = 0;
     if (quiet()) return;
@@ -171,11 +171,11 @@ void endTurn(tplayerball& p) {
     s.terminoujogada = 0;
     const int hits = s.tecos;
     s.tecos = 0;
-    if (s.gamemode == 3) {
+    if (s.gamemode == VariantPush) {
         if (s.removeubolas == 0 && advance) s.curplayer = s.curplayer % s.maxplayers + 1;
     } else {
         if (advance) s.curplayer = s.curplayer % s.maxplayers + 1;
-        if (s.gamemode == 2) {
+        if (s.gamemode == VariantRings) {
             const int before = p.nextring;
             ringcheck(p);
             // Turns that end short of the ring, one after the other.
@@ -193,7 +193,7 @@ void stateRolling(tplayerball& p, float startX, float startZ) {
     Game& s = g();
     moveAndBounce(p, startX, startZ, 1);
     eachPlayer([&](tplayerball& q, int) {
-        if (&q == &p || (q.state != 2 && q.state != 3)) return;
+        if (&q == &p || (q.state != TurnRolling && q.state != TurnIdle)) return;
         if (centreDistance(p, q) > 40) return;
         float cpx = p.vx, cpz = p.vz, cqx = q.vx, cqz = q.vz;
         auto shrink = [](float& c) {
@@ -283,7 +283,7 @@ void shoot(tplayerball& p, float frame) {
     play(s.throwsound);
     if (s.powerbar) HideEntity(s.powerbar);
     HideEntity(s.arrowspr);
-    p.state = 2;
+    p.state = TurnRolling;
     s.shotpower = shotPowerAt(frame);
     p.vx = (EntityX(p.pivot) - EntityX(s.camera)) * s.shotpower;
     p.vy = 0;
@@ -304,7 +304,7 @@ void playsoundcolball(float s) {
 }
 
 void drawselector(tplayerball& p) {
-    if (p.plays && !isCurrent(p) && p.state >= 0) {
+    if (p.plays && !isCurrent(p) && p.state >= TurnAiming) {
         ShowEntity(p.selring);
         TurnEntity(p.selring, 0, 1, 0, 1);
         PositionEntity(p.selring, EntityX(p.pivot), EntityY(p.pivot) - 18, EntityZ(p.pivot));
@@ -337,7 +337,7 @@ void rotateball(tplayerball& p) {
     }
     placearrow(p);
     if (p.local && (MouseDown(1) || JoyDown(1))) {
-        p.state = 1;
+        p.state = TurnPower;
         while (MouseDown(1) || JoyDown(1)) UpdateWorld(0);
     }
 }
@@ -347,9 +347,9 @@ namespace {
 void stepplayer(tplayerball& p) {
     Game& s = g();
     FlushJoy();
-    if (p.state == 0 && s.nomoreballs == 1) eachPlayer([](tplayerball& q, int) { q.vx = q.vz = 0; });
-    if (p.state == 0) eachPlayer([](tplayerball& q, int) { q.hit = 0; });
-    if (s.gamemode == 2) {
+    if (p.state == TurnAiming && s.nomoreballs == 1) eachPlayer([](tplayerball& q, int) { q.vx = q.vz = 0; });
+    if (p.state == TurnAiming) eachPlayer([](tplayerball& q, int) { q.hit = 0; });
+    if (s.gamemode == VariantRings) {
         if (s.camera_fading || s.getfirst) {
             if (s.curcircle) HideEntity(s.curcircle);
             for (int i = 1; i <= 3; ++i)
@@ -358,12 +358,12 @@ void stepplayer(tplayerball& p) {
             showMarker();
         }
     }
-    if (p.ai && (p.state == 0 || p.state == 1)) {
+    if (p.ai && (p.state == TurnAiming || p.state == TurnPower)) {
         computerplayer(p);
         return;
     }
     switch (p.state) {
-    case 0:
+    case TurnAiming:
         HideEntity(s.arrowspr);
         s.removeubolas = 0;
         if (p.local) EntityColor(s.arrowspr, 255, 255, 255);
@@ -380,7 +380,7 @@ void stepplayer(tplayerball& p) {
         s.tecos = 0;
         HideEntity(p.selring);
         break;
-    case 1:
+    case TurnPower:
         HideEntity(s.arrowspr);
         if (s.powerbar) {
             ShowEntity(s.powerbar);
@@ -396,14 +396,14 @@ void stepplayer(tplayerball& p) {
                 shoot(p, s.powerbar ? AnimTime(s.powerbar) : 0);
             } else if (MouseDown(2) || JoyDown(2)) {
                 while (MouseDown(1) || MouseDown(2) || JoyDown(1) || JoyDown(2) || KeyDown(1)) UpdateWorld(0);
-                p.state = 0;
+                p.state = TurnAiming;
                 if (s.powerbar) HideEntity(s.powerbar);
                 ShowEntity(s.arrowspr);
             }
         }
         break;
-    case 2:
-    case 3: movemarble(p); break;
+    case TurnRolling:
+    case TurnIdle: movemarble(p); break;
     default: break;
     }
 }
@@ -415,8 +415,8 @@ QuietRules::~QuietRules() { --quietDepth; }
 
 void movemarble(tplayerball& p) {
     const float startX = EntityX(p.pivot), startZ = EntityZ(p.pivot);
-    if (p.state == 3) stateIdle(p, startX, startZ);
-    else if (p.state == 2) stateRolling(p, startX, startZ);
+    if (p.state == TurnIdle) stateIdle(p, startX, startZ);
+    else if (p.state == TurnRolling) stateRolling(p, startX, startZ);
 }
 
 void doplayer(tplayerball& p, int active) {
@@ -574,7 +574,7 @@ void updatecirclephysics() {
                 };
                 float dx = 0, dz = 0;
                 float d = measure(dx, dz);
-                if (d >= 41 || cur.state < 0) continue;
+                if (d >= 41 || cur.state < TurnAiming) continue;
                 if (t.hit == 0 && isCurrent(p)) {
                     t.hit = 1;
                     s.tecos += 1;
@@ -633,19 +633,19 @@ void updatecirclephysics() {
             });
         const bool resting = std::fabs(c.vx) <= 0.01f && std::fabs(c.vz) <= 0.01f;
         if (resting && s.terminoujogada == 1) {
-            if (s.gamemode == 3) {
+            if (s.gamemode == VariantPush) {
                 if (c.inplay && finddistance(c.x - c.radius, c.z - c.radius, scene.circlepos.x, scene.circlepos.z) <= 200) {
                     s.removeubolas = 1;
                     leavefield(c);
                     cur.score += 1;
                 }
-            } else if (s.gamemode == 2) {
+            } else if (s.gamemode == VariantRings) {
                 if (c.hit == 1 && cur.papao == 1) leavefield(c);
                 else c.hit = 0;
             } else if (c.hit == 1) {
                 leavefield(c);
             }
-            if (serviceexplosions(s.gamemode == 3)) s.terminoujogada = 0;
+            if (serviceexplosions(s.gamemode == VariantPush)) s.terminoujogada = 0;
         } else if (!resting && s.nomoreballs == 0) {
             s.terminoujogada = 0;
         }

@@ -302,7 +302,7 @@ void initlevel() {
         tplayerball* p = g.players[static_cast<std::size_t>(i)];
         if (!p) continue;
         p->score = 0;
-        p->state = -1;
+        p->state = TurnOff;
         PositionEntity(p->pivot, s.startpos.x, 22, s.startpos.z);
         PositionEntity(p->shadow, EntityX(p->pivot), EntityY(p->pivot) + 19, EntityZ(p->pivot));
     }
@@ -314,7 +314,7 @@ void initlevel() {
         if (!p) continue;
         PointEntity(p->aim, origin);
         if (i != g.curplayer) {
-            p->state = -1;
+            p->state = TurnOff;
             HideEntity(p->mesh);
         }
     }
@@ -470,7 +470,7 @@ void showtargets() {
 void setupotherballs(bool entities) {
     Game& g = game();
     // The ring variant always has 12; the player's own number stays in the settings.
-    const int count = g.gamemode == 3 ? 12 : g.config.randomballs;
+    const int count = g.gamemode == VariantPush ? 12 : g.config.randomballs;
     for (auto& c : g.circles) freeTargetEntities(*c);
     g.circles.clear();
     for (int i = 0; i < count; ++i) {
@@ -517,7 +517,7 @@ void randomizeballs() {
             applyTargetTexture(c);
         }
         for (int draw = 0; draw < kMaxDraws; ++draw) {
-            if (g.gamemode == 3) {
+            if (g.gamemode == VariantPush) {
                 c.x = Rnd(s.circlepos.x - 600, s.circlepos.x + 600);
                 c.z = Rnd(s.circlepos.z - 600, s.circlepos.z + 600);
             } else {
@@ -536,7 +536,7 @@ void randomizeballs() {
                 const tplayerball* p = g.players[static_cast<std::size_t>(i)];
                 if (p && finddistance(c.x, c.z, EntityX(p->pivot), EntityZ(p->pivot)) < 40) refused = true;
             }
-            if (!refused && g.gamemode == 3 && finddistance(c.x, c.z, s.circlepos.x, s.circlepos.z) < 220) refused = true;
+            if (!refused && g.gamemode == VariantPush && finddistance(c.x, c.z, s.circlepos.x, s.circlepos.z) < 220) refused = true;
             if (!refused && !inOpenField(c, s)) refused = true;
             if (!refused) break;
         }

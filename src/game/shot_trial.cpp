@@ -127,11 +127,11 @@ ShotTrial trialshot(tplayerball& p, float yaw, float frame, const tcircle* watch
     for (const auto& c : s.circles) before += c->inplay;
     shotvelocity(p, yaw, frame, p.vx, p.vz);
     p.vy = 0;
-    p.state = 2;
+    p.state = TurnRolling;
     s.shotpower = shotPowerAt(frame);
     s.tecos = 0;
     // The frame loop's order: every player's marble, then the target marbles, then the world.
-    for (; trial.frames < kMaxTrialFrames && p.state == 2; ++trial.frames) {
+    for (; trial.frames < kMaxTrialFrames && p.state == TurnRolling; ++trial.frames) {
         for (int i = 1; i <= s.maxplayers; ++i) movemarble(*s.players[static_cast<std::size_t>(i)]);
         updatecirclephysics();
         UpdateWorld(0);

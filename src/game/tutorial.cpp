@@ -77,7 +77,7 @@ void tutorial(int frames) {
             HideEntity(p->shadow);
             HideEntity(p->selring);
         }
-    const int variant = g.gamemode == 2 ? 2 : g.gamemode == 3 ? 3 : 1;
+    const int variant = g.gamemode == VariantRings ? 2 : g.gamemode == VariantPush ? 3 : 1;
     const int pivot = CreatePivot();
     ScaleEntity(pivot, 20, 20, 20);
     if (variant == 3) {

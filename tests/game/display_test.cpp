@@ -380,11 +380,11 @@ TEST(InGameGui, CornersConsoleHitsAndTablesOverThePlainScene) {
             g.players[static_cast<std::size_t>(i)] = &p;
             p.name = names[i - 1];
             p.score = i * 3;
-            p.state = 3;
+            p.state = TurnIdle;
             p.plays = 1;
         }
         g.curplayer = 2;
-        g.gamemode = 1;
+        g.gamemode = VariantKnock;
         g.tecos = 3;
         g.showtecos = 1;
         const std::uint32_t background = 0x285A28;
@@ -433,7 +433,7 @@ TEST(Console, InANetworkGameMOpensTheChatLineEnterSendsItEscapeDropsIt) {
         game() = Game{};
         Game& g = game();
         g.msgfont = addbmpfont(evenFont());
-        g.gametype = 1;
+        g.gametype = HostedGame;
         sentLines().clear();
         setConsoleSendHook([](const std::string& line) { sentLines().push_back(line); });
 
@@ -471,7 +471,7 @@ TEST(Console, InANetworkGameMOpensTheChatLineEnterSendsItEscapeDropsIt) {
         EXPECT_EQ(g.constart, 19);
 
         // A local game has no chat.
-        g.gametype = 0;
+        g.gametype = LocalGame;
         tap(SDL_SCANCODE_M);
         consoleinput();
         EXPECT_EQ(g.coninput, 0);

@@ -53,7 +53,7 @@ void setUpMatch(int variant) {
     randomizeballs();
     showtargets();
     tplayerball& p = player(1);
-    p.state = 0;
+    p.state = TurnAiming;
     trelm::ShowEntity(p.mesh);
     trelm::ShowEntity(p.pivot);
     trelm::HideEntity(player(2).mesh);
@@ -63,7 +63,7 @@ void tearDownMatch() {
     Game& s = game();
     for (auto& c : s.circles) freetarget(*c);
     s.circles.clear();
-    if (s.gamemode == 2) releasecircles();
+    if (s.gamemode == VariantRings) releasecircles();
     releaselevel();
 }
 
@@ -78,7 +78,7 @@ TEST(MatchFrame, ThePowerBarsFillShowsOverItsPlateAndGrowsWithThePower) {
         Game& s = game();
         tplayerball& p = player(1);
         settleCamera();
-        p.state = 1;  // the power phase, a person at the controls
+        p.state = TurnPower;  // the power phase, a person at the controls
         std::vector<int> fills;
         for (const float at : {15.0f, 50.0f, 90.0f}) {
             trelm::SetAnimTime(s.powerbar, at);

@@ -100,7 +100,7 @@ TEST(Screens, FromTheTitleThroughPlayersAndLevelToAMatch) {
                    {"level", pmsgtext(61 + 0)}, {"level", pmsgtext(38)},  {"level", pmsgtext(48)}};
         walk = &w;
         g.curstage = 1;
-        g.gamemode = 1;
+        g.gamemode = VariantKnock;
         gametitle();
         EXPECT_EQ(g.exitgame, 0);
         EXPECT_EQ(g.gametype, 0);

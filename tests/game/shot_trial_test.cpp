@@ -30,9 +30,9 @@ void setUpMatch(int variant, int targets) {
     test::addPlayers(2);
     for (int i = 1; i <= 2; ++i) {
         player(i).ai = 1;
-        player(i).state = 3;
+        player(i).state = TurnIdle;
     }
-    player(1).state = 0;
+    player(1).state = TurnAiming;
     setupotherballs();
     if (variant == 3)
         while (static_cast<int>(s.circles.size()) > targets) {
@@ -88,10 +88,10 @@ void placePlayer(tplayerball& p, float x, float z) {
 void playShot(tplayerball& p, float yaw, float frame) {
     Game& s = game();
     shotvelocity(p, yaw, frame, p.vx, p.vz);
-    p.state = 2;
+    p.state = TurnRolling;
     s.shotpower = shotPowerAt(frame);
     s.terminoujogada = 0;
-    for (int guard = 0; guard < 5000 && p.state == 2; ++guard) {
+    for (int guard = 0; guard < 5000 && p.state == TurnRolling; ++guard) {
         for (int i = 1; i <= s.maxplayers; ++i) doplayer(player(i), 1);
         updatecirclephysics();
         // A won marble's break-up keeps the turn open while it runs, on the game's clock.
@@ -176,7 +176,7 @@ TEST(ShotTrial, TellsWhatTheShotWillDoAndLeavesEverythingAsItWas) {
             place(*s.circles[2], -400, 400);
             placePlayer(p, 0, -500);
             placePlayer(player(2), 500, -600);
-            p.state = 0;
+            p.state = TurnAiming;
             p.score = 0;
             s.curplayer = 1;
             s.removeubolas = 0;
@@ -233,7 +233,7 @@ TEST(ShotTrial, APlayerShortOfItsRingGetsThePowerThatReachesIt) {
         for (const float distance : {300.0f, 600.0f, 900.0f}) {
             SCOPED_TRACE("from " + std::to_string(distance));
             placePlayer(p, ring.x + distance * 0.6f, ring.z - distance * 0.8f);
-            p.state = 0;
+            p.state = TurnAiming;
             const float goal = trelm::VectorYaw(ring.x - trelm::EntityX(p.pivot), 0, ring.z - trelm::EntityZ(p.pivot));
             int frame = -1;
             ASSERT_TRUE(planringpower(p, goal, 1, frame));

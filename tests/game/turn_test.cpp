@@ -24,7 +24,7 @@ void setUpField(int variant) {
     test::addPlayers(2);
     for (int i = 1; i <= 2; ++i) {
         tplayerball& p = *s.players[static_cast<std::size_t>(i)];
-        p.state = 3;
+        p.state = TurnIdle;
         trelm::PositionEntity(p.pivot, i == 1 ? -600.0f : 600.0f, 22, -600);
     }
     s.arrowspr = trelm::CreatePivot();
@@ -106,7 +106,7 @@ TEST(Turn, ATouchedTargetScoresOnceAndOnlyForTheShooter) {
             game().camera = trelm::CreateCamera();
             setUpField(c.variant);
             player(1).papao = c.papao;
-            player(1).state = 2;
+            player(1).state = TurnRolling;
             // Player 2's marble against one target, the shooter's against another, for three frames.
             trelm::PositionEntity(player(1).pivot, -220, 22, -20);
             trelm::PositionEntity(player(2).pivot, 180, 22, -20);
@@ -139,7 +139,7 @@ TEST(Turn, TheShooterScoresAnotherPlayersMarbleOnceAndNeverItsOwn) {
         setUpField(1);
         tplayerball& shooter = player(1);
         tplayerball& other = player(2);
-        shooter.state = 2;
+        shooter.state = TurnRolling;
         shooter.ai = 0;
         trelm::PositionEntity(shooter.pivot, 0, 22, 0);
         trelm::PositionEntity(other.pivot, 0, 22, 45);
@@ -171,7 +171,7 @@ TEST(Turn, Variant3KeepsTheTurnAfterAWinAndOtherwisePassesIt) {
             game().camera = trelm::CreateCamera();
             setUpField(c.variant);
             tplayerball& shooter = player(1);
-            shooter.state = 2;
+            shooter.state = TurnRolling;
             shooter.score = 4;
             game().tecos = 2;
             game().removeubolas = c.won;

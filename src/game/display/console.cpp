@@ -120,7 +120,7 @@ void consoleinput() {
     Game& g = game();
     if (trelm::KeyHit(kKeyUp)) consolescrollup();
     if (trelm::KeyHit(kKeyDown)) consolescrolldown();
-    if (g.gametype == 0) return;
+    if (g.gametype == LocalGame) return;
     if (!g.coninput) {
         if (trelm::KeyHit(kKeyM)) {
             g.coninput = 1;

@@ -23,7 +23,7 @@ int scaledLine(float lines, int L) { return static_cast<int>(lines * static_cast
 bool playing(int i) {
     const Game& g = game();
     const tplayerball* p = g.players[static_cast<std::size_t>(i)];
-    return p && i <= g.maxplayers && (g.gametype != 0 || p->plays != 0);
+    return p && i <= g.maxplayers && (g.gametype != LocalGame || p->plays != 0);
 }
 
 void drawTable(bool finaltable, int L) {
@@ -35,12 +35,12 @@ void drawTable(bool finaltable, int L) {
         centertext(scaledLine(13.25f, L), pmsgtext(94));
     } else {
         centertext(2 * L, pmsgtext(95));
-        if (g.gametype == 0 || g.showmousemessage) centertext(13 * L, pmsgtext(96));
+        if (g.gametype == LocalGame || g.showmousemessage) centertext(13 * L, pmsgtext(96));
     }
     int row = 0;
     for (int i = 1; i <= g.maxplayers && i <= kMaxPlayers; ++i) {
         const tplayerball* p = g.placar[static_cast<std::size_t>(i)];
-        if (!p || (g.gametype == 0 && p->plays == 0)) continue;
+        if (!p || (g.gametype == LocalGame && p->plays == 0)) continue;
         ++row;
         centertext((4 + row) * L, p->name + "    " + std::to_string(p->score));
     }
@@ -72,7 +72,7 @@ void drawHits() {
     if (g.tecos <= 0 || g.showtecos != 1) return;
     const tplayerball* current =
         g.curplayer >= 1 && g.curplayer <= kMaxPlayers ? g.players[static_cast<std::size_t>(g.curplayer)] : nullptr;
-    const bool counts = g.gamemode == 1 || g.gamemode == 0 || (g.gamemode == 2 && current && current->papao);
+    const bool counts = g.gamemode == VariantKnock || g.gamemode == 0 || (g.gamemode == VariantRings && current && current->papao);
     if (!counts) return;
     g.tecomsg = hitsText(g.tecos);
     bmptext(g.gamefont, 10, 10 * g.confontheight, g.tecomsg);
@@ -89,7 +89,7 @@ void sortplacar(bool finaltable) {
         g.placar[static_cast<std::size_t>(i)] = p;
         // After a contest, a player who never reached the field comes last; a
         // drawn order has nobody on the field and keeps the values drawn.
-        if (!finaltable && !g.orderdrawn && p && p->state == -1) p->score = kOffField;
+        if (!finaltable && !g.orderdrawn && p && p->state == TurnOff) p->score = kOffField;
     }
     const auto before = [&](const tplayerball* a, const tplayerball* b) {
         if (!a || !b) return a != nullptr;

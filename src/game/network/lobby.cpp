@@ -78,7 +78,7 @@ public:
                 forgetmenumodel(r.marble);
             }
         }
-        if (g().gametype == 1 && count >= 2) show3dtext(start_);
+        if (g().gametype == HostedGame && count >= 2) show3dtext(start_);
         else hide3dtext(start_);
     }
 
@@ -153,7 +153,7 @@ void admit(WaitingRoom& room, int id) {
     p.disconnected = 0;
     p.plays = 1;
     netsend(kNetAdmitted, "", id);
-    if (s.gametype == 1) netsend(kNetSettings, settingsText(), id);
+    if (s.gametype == HostedGame) netsend(kNetSettings, settingsText(), id);
 }
 
 void removeFromTable(WaitingRoom& room, int id) {
@@ -176,7 +176,7 @@ void removeFromTable(WaitingRoom& room, int id) {
 bool openSession() {
     Game& s = g();
     tplayerball& own = net(1);
-    if (s.gametype == 1) {
+    if (s.gametype == HostedGame) {
         showmsg(pmsgtext(56));
         if (nethost(s.gamename) != 2) {
             hidemsg();
@@ -200,7 +200,7 @@ bool openSession() {
     }
     s.machineid = own.netid;
     consoleclear();
-    if (s.gametype == 1) {
+    if (s.gametype == HostedGame) {
         s.serverip = trelm::CountHostIPs("") > 0 ? trelm::DottedIP(trelm::HostIP(1)) : std::string("127.0.0.1");
         consoleaddmsg(pmsgtext(59) + " " + s.serverip);
         consoleaddmsg(pmsgtext(60));
@@ -221,7 +221,7 @@ bool openSession() {
 // Leaves the waiting room without a match.
 int leaveRoom(const std::string& message) {
     Game& s = g();
-    if (s.gametype == 1 && s.listed) removegame(s.gamename, s.servername);
+    if (s.gametype == HostedGame && s.listed) removegame(s.gamename, s.servername);
     netstop();
     if (!message.empty()) msgbox(message);
     return 0;
@@ -230,7 +230,7 @@ int leaveRoom(const std::string& message) {
 // 1 start, 0 leave, -1 go on.
 int handle(WaitingRoom& room, NetMessage& m) {
     Game& s = g();
-    const bool host = s.gametype == 1;
+    const bool host = s.gametype == HostedGame;
     switch (m.type) {
     case kNetChat:
         consoleaddmsg(m.data);
@@ -329,7 +329,7 @@ int gamelobby() {
     while (result < 0) {
         const int clicked = room.frame();
         refreshlisting();
-        if (clicked == room.start() && s.gametype == 1 && room.count >= 2) {
+        if (clicked == room.start() && s.gametype == HostedGame && room.count >= 2) {
             menuclicksound();
             netsend(kNetStart, trelm::intToText(room.count));
             s.maxplayers = room.count;

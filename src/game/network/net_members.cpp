@@ -104,11 +104,11 @@ Rejoin askForSlot(int oldid, int newid, tplayerball& own) {
                 // The turn this machine was in when it lost the session is over
                 // (its player aiming on would take the camera from the current one).
                 for (int i = 1; i <= s.maxplayers; ++i)
-                    if (tplayerball& p = slot(i); i != s.curplayer && p.state >= 0 && p.state <= 2) {
-                        p.state = 3;
+                    if (tplayerball& p = slot(i); i != s.curplayer && p.state >= TurnAiming && p.state <= TurnRolling) {
+                        p.state = TurnIdle;
                         p.vx = p.vy = p.vz = 0;
                     }
-                if (answer->state && *answer->state >= -1 && *answer->state <= 3) slot(s.curplayer).state = *answer->state;
+                if (answer->state && *answer->state >= TurnOff && *answer->state <= TurnIdle) slot(s.curplayer).state = *answer->state;
             }
             return Rejoin::Accepted;
         }
@@ -122,7 +122,7 @@ Rejoin askForSlot(int oldid, int newid, tplayerball& own) {
 
 }  // namespace
 
-bool networkgame() { return g().gametype != 0; }
+bool networkgame() { return g().gametype != LocalGame; }
 
 bool commonmessage(const NetMessage& m) {
     Game& s = g();
@@ -141,7 +141,7 @@ bool commonmessage(const NetMessage& m) {
     case kNetJoined:
         // Nobody joins a match under way (a machine coming back asks with 87
         // and ignores this).
-        if (s.gametype == 1 && !slotofnetid(m.from)) netsend(kNetFull, "", m.from);
+        if (s.gametype == HostedGame && !slotofnetid(m.from)) netsend(kNetFull, "", m.from);
         return true;
     case kNetFull:
         // Joined as the host started: the match has no place for this machine,
@@ -149,7 +149,7 @@ bool commonmessage(const NetMessage& m) {
         // holds it. The host refuses only ids outside its table, so no player
         // of the match gets this; a machine coming back gets it for its new id
         // before the 81 that makes that id its own, and ignores it.
-        if (s.gametype == 2 && m.to == s.machineid) {
+        if (s.gametype == JoinedGame && m.to == s.machineid) {
             consoleaddmsg(pmsgtext(75));
             // The autopilot's attempt ends refused, as in the waiting room.
             if (autopiloting()) autopilotmessage(pmsgtext(75));
@@ -193,7 +193,7 @@ int disconnectplayer(int id) {
 
 void becomehost(bool synchronise) {
     Game& s = g();
-    s.gametype = 1;
+    s.gametype = HostedGame;
     s.serverip = firstLocalAddress();
     netsend(kNetHostAddress, s.serverip);
     consoleaddmsg(pmsgtext(76));
@@ -203,7 +203,7 @@ void becomehost(bool synchronise) {
 
 void rejoinrequest(const NetMessage& m) {
     Game& s = g();
-    const bool host = s.gametype == 1;
+    const bool host = s.gametype == HostedGame;
     const std::optional<int> oldid = decodeWhole(m.data);
     const int i = oldid ? slotleftby(*oldid) : 0;
     // Nobody takes over this machine's own player, nor a player still here.
@@ -250,7 +250,7 @@ bool reconnectplayer(int own) {
     }
     tplayerball& p = slot(own);
     // A machine coming back is a client, whatever it was.
-    s.gametype = 2;
+    s.gametype = JoinedGame;
     const int oldid = s.machineid;
     Rejoin answer = Rejoin::NoAnswer;
     for (int attempt = 0; attempt < kRejoinTries && answer != Rejoin::Refused; ++attempt) {
@@ -283,7 +283,7 @@ void sendchat(const std::string& line) {
 
 void leavenetgame() {
     Game& s = g();
-    if (s.gametype == 1 && s.listed) removegame(s.gamename, s.servername);
+    if (s.gametype == HostedGame && s.listed) removegame(s.gamename, s.servername);
     netsend(kNetLeft, "");
     netstop();
 }

@@ -100,7 +100,7 @@ void sendUntilAcknowledged(int type, const std::string& text, tplayerball& p, in
 }
 
 // Whether this machine still sends the host's synchronisation.
-bool stillHosting() { return g().gametype == 1 && netopen(); }
+bool stillHosting() { return g().gametype == HostedGame && netopen(); }
 
 bool synchronising = false;
 
@@ -258,7 +258,7 @@ void clearpendingsync() { pending = {}; }
 
 bool notesyncmessage(const NetMessage& m) {
     if (m.type != kNetTable && m.type != kNetMarbles) return false;
-    if (g().gametype != 2) return true;
+    if (g().gametype != JoinedGame) return true;
     const Stepped stepped = splitStep(m.data);
     const std::string answer = stepped.step ? trelm::intToText(*stepped.step) : "";
     if (m.type == kNetTable) {
@@ -298,7 +298,7 @@ bool decodemarbles() {
 bool anyrolling() {
     Game& s = g();
     for (int i = 1; i <= s.maxplayers; ++i)
-        if (slot(i).state == 2) return true;
+        if (slot(i).state == TurnRolling) return true;
     return false;
 }
 
@@ -348,14 +348,14 @@ bool hostsynchronising() { return synchronising; }
 bool syncgame() {
     Game& s = g();
     netlog("<<< Syncronizing game >>>");
-    if (s.gametype == 1) {
+    if (s.gametype == HostedGame) {
         ++netstats().syncs;
         synchronising = true;
         encodeplayerdata();
         encodeballdata();
         synchronising = false;
         // Gone from the session meanwhile and back as a client: the host's answer said who plays next.
-        return s.gametype == 1;
+        return s.gametype == HostedGame;
     }
     bool table = false, marbles = false;
     const long long start = netnow();

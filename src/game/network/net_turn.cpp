@@ -56,13 +56,13 @@ void aimFixed(tplayerball& p, const std::string& text) {
     if (!yaw) return;
     turnTo(p, *yaw);
     placearrow(p);
-    p.state = 1;
+    p.state = TurnPower;
 }
 
 void cancel(tplayerball& p) {
     Game& s = g();
-    if (p.state != 1) return;
-    p.state = 0;
+    if (p.state != TurnPower) return;
+    p.state = TurnAiming;
     if (s.powerbar) trelm::HideEntity(s.powerbar);
     trelm::ShowEntity(s.arrowspr);
 }
@@ -74,7 +74,7 @@ void shot(tplayerball& p, const std::string& text) {
         netlog("Ignored a shot that does not decode");
         return;
     }
-    if (p.state != 0 && p.state != 1) return;
+    if (p.state != TurnAiming && p.state != TurnPower) return;
     clearpendingsync();
     s.shotpower = m->power;
     p.vx = m->vx;
@@ -84,7 +84,7 @@ void shot(tplayerball& p, const std::string& text) {
     turnTo(p, m->yaw);
     if (s.powerbar) trelm::HideEntity(s.powerbar);
     trelm::HideEntity(s.arrowspr);
-    p.state = 2;
+    p.state = TurnRolling;
     s.tecos = 0;
     if (s.throwsound) trelm::PlaySound(s.throwsound);
 }
@@ -108,7 +108,7 @@ void turnmessage() {
     case kNetBecameHost: becomehost(!anyrolling()); break;
     case kNetSessionLost: reconnectplayer(slotofnetid(s.machineid)); break;
     case kNetAim:
-        if (tplayerball* p = turnPlayer(*m); p && p->state == 0)
+        if (tplayerball* p = turnPlayer(*m); p && p->state == TurnAiming)
             if (const std::optional<float> yaw = yawOf(m->data)) {
                 turnTo(*p, *yaw);
                 placearrow(*p);
@@ -131,7 +131,7 @@ void sendlocalturn(tplayerball& p, int before) {
     if (!networkgame() || !p.local || !netopen()) return;
     const float yaw = trelm::EntityYaw(p.aim, 1);
     const std::string yawText = trelm::floatToText(yaw);
-    if (p.state == 0) {
+    if (p.state == TurnAiming) {
         const long long now = netnow();
         if (yaw != lastAim.yaw || now - lastAim.at >= kAimRepeatMs) {
             netsend(kNetAim, yawText, 0, false);
@@ -140,8 +140,8 @@ void sendlocalturn(tplayerball& p, int before) {
         if (before == 1) netsend(kNetCancel, "");
         return;
     }
-    if (before == 0 && (p.state == 1 || p.state == 2)) netsend(kNetAimFixed, yawText);
-    if ((before == 0 || before == 1) && p.state == 2) {
+    if (before == 0 && (p.state == TurnPower || p.state == TurnRolling)) netsend(kNetAimFixed, yawText);
+    if ((before == 0 || before == 1) && p.state == TurnRolling) {
         clearpendingsync();
         const Game& s = g();
         netsend(kNetShot, encodeShot({s.shotpower, p.vx, p.vz, trelm::EntityX(p.pivot), trelm::EntityZ(p.pivot), yaw}));

@@ -159,7 +159,7 @@ void refreshlisting() {
     const int now = trelm::MilliSecs();
     // The clock wraps around: the difference counts, in unsigned arithmetic.
     if (static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(lastrefresh) <= kRefreshPeriod) return;
-    if (g.listed && g.gametype == 1) refreshgame(g.gamename, g.servername);
+    if (g.listed && g.gametype == HostedGame) refreshgame(g.gamename, g.servername);
     lastrefresh = now;
 }
 

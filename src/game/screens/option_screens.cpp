@@ -37,7 +37,7 @@ int selectlevel() {
     ScreenName on("level");
     Game& g = game();
     if (g.curstage < 1 || g.curstage > g.config.scenecount) g.curstage = 1;
-    if (g.gamemode < 1 || g.gamemode > 3) g.gamemode = 1;
+    if (g.gamemode < VariantKnock || g.gamemode > VariantPush) g.gamemode = VariantKnock;
     auto preview = [&] { return "scene" + std::to_string(g.curstage) + ".bmp"; };
     MenuScreen s;
     s.title(pmsgtext(35));

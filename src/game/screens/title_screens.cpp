@@ -111,7 +111,7 @@ int joinhostgame() {
                     menuclicksound();
                     choice = c == join ? 1 : 2;
                 } else if (MenuScreen::goesBack(c, back)) {
-                    g.gametype = 0;
+                    g.gametype = LocalGame;
                     return 0;
                 }
             }
@@ -120,17 +120,17 @@ int joinhostgame() {
         if (choice == 1) {
             for (int way = joindirectorlist(); way != 0; way = joindirectorlist()) {
                 if ((way == 1 ? joinremotegame() : getserverlist()) != 1) continue;
-                g.gametype = 2;
+                g.gametype = JoinedGame;
                 if (gamelobby() == 1) return 1;
             }
         } else {
             while (setupserver() == 1) {
                 if (selectlevel() != 1) continue;
-                g.gametype = 1;
+                g.gametype = HostedGame;
                 if (gamelobby() == 1) return 1;
             }
         }
-        g.gametype = 0;
+        g.gametype = LocalGame;
     }
 }
 
@@ -185,7 +185,7 @@ void gametitle() {
             // Back from the first screen of either way returns to the game type.
             for (int type = selgametype(); type != 0 && !start; type = start ? 0 : selgametype()) {
                 if (type == 1) {
-                    g.gametype = 0;
+                    g.gametype = LocalGame;
                     while (!start && setupplayers(1) == 1) start = selectlevel() == 1;
                 } else {
                     start = joinhostgame() == 1;
