@@ -3,30 +3,27 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 #include <vector>
 
 #include "computer_player.hpp"
+#include "demo_report.hpp"
 #include "display/bitmap_font.hpp"
 #include "display/console.hpp"
 #include "display/ingamegui.hpp"
-#include "display/screenshot.hpp"
 #include "effects/camera_effects.hpp"
-#include "effects/explosions.hpp"
 #include "effects/lens_flare.hpp"
-#include "effects/mesh_explode.hpp"
 #include "effects/particles.hpp"
-#include "effects/texture_filter.hpp"
 #include "frame_profile.hpp"
 #include "game.hpp"
 #include "integrity.hpp"
-#include "match_frame.hpp"
 #include "logo_texture_data.hpp"
+#include "match_frame.hpp"
 #include "menus/gui.hpp"
 #include "menus/menu_loop.hpp"
 #include "network/net_play.hpp"
 #include "network/server_list.hpp"
 #include "numbers.hpp"
+#include "pause.hpp"
 #include "profile.hpp"
 #include "rules.hpp"
 #include "scene_setup.hpp"
@@ -35,7 +32,7 @@
 #include "shot_planner.hpp"
 #include "tutorial.hpp"
 #include "state_report.hpp"
-#include "utf8.hpp"
+#include "video.hpp"
 #include "trelm/commands.hpp"
 
 namespace kamiro {
@@ -53,7 +50,6 @@ bool unattended() { return options.demo || options.autopilot.on; }
 tplayerball& slot(int i) { return *g().players[static_cast<std::size_t>(i)]; }
 tplayerball& current() { return slot(g().curplayer); }
 
-void seedRandom() { SeedRnd(options.seed >= 0 ? options.seed : MilliSecs()); }
 
 void showPlayer(tplayerball& p) {
     ShowEntity(p.mesh);
@@ -368,9 +364,7 @@ void matchSetup() {
     FlushKeys();
     initlevel();
     loadconfig();
-    for (auto& c : s.circles)
-        for (int e : {c->mesh, c->meshmid, c->meshlow, c->shadow})
-            if (e) FreeEntity(e);
+    freeotherballentities();
     // The demo has nobody to read the rules to.
     const bool local = s.gametype == LocalGame;
     if (!options.demo && local && s.config.tutorial == 1) tutorial();
@@ -447,51 +441,6 @@ void matchSetup() {
     s.choicefails = 0;
     s.plannedshot = 0;
 }
-
-std::string jsonText(const std::string& text) {
-    std::string out = "\"";
-    for (const unsigned char c : toutf8(text)) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (c < 0x20) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-            out += buffer;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
-void reportDemo() {
-    Game& s = g();
-    std::ostringstream json;
-    json << "{\"seed\": " << options.seed << ", \"variant\": " << s.gamemode << ", \"scene\": " << s.curstage
-         << ", \"frames\": " << s.frames << ", \"turns\": [";
-    for (std::size_t i = 0; i < s.turnlog.size(); ++i)
-        json << (i ? ", " : "") << "{\"player\": " << jsonText(s.turnlog[i].player) << ", \"hits\": " << s.turnlog[i].hits
-             << ", \"score\": " << s.turnlog[i].score << "}";
-    json << "], \"final\": [";
-    // As the result table sorts them.
-    sortplacar(true);
-    for (int i = 1; i <= s.maxplayers; ++i) {
-        const tplayerball& p = *s.placar[static_cast<std::size_t>(i)];
-        json << (i > 1 ? ", " : "") << "{\"name\": " << jsonText(p.name) << ", \"score\": " << p.score << "}";
-    }
-    int left = 0;
-    for (const auto& c : s.circles) left += c->inplay;
-    json << "], \"marbles_left\": " << left;
-    if (networkgame()) {
-        const NetStats& n = netstats();
-        json << ", \"net\": {\"messages\": " << n.messages << ", \"bytes\": " << n.bytes << ", \"syncs\": " << n.syncs
-             << ", \"sync_bytes\": " << n.syncbytes << ", \"resent\": " << n.resent << "}";
-    }
-    json << "}\n";
-    const std::string text = json.str();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
 
 bool shotRolling() {
     for (int i = 1; i <= g().maxplayers; ++i)
@@ -660,115 +609,24 @@ void matchEnd() {
     if (networkgame()) leavenetgame();
 }
 
-// Settings, scenes, texts and the screenshot number, from the files.
-void readSettings() {
-    loadconfig();
-    loadscenes();
-    getlanguage();
-    getlastshot();
-}
-
-// Everything that lives on the display, made at start-up and again after the
-// video options changed (a new display frees all of it).
-void openGraphics(int flareFlags) {
-    Game& s = g();
-    const std::string title = (pmsgtext(112).empty() ? std::string("Kamiro Vesta") : pmsgtext(112)) + " - NOVU Games";
-    initvideo(s.config.width, s.config.height, s.config.depth, s.config.windowed, title);
-    s.frametimer = CreateTimer(45);
-    setconfig();
-    ScaleEntity(s.camera, 2, 2, 2);
-    seedRandom();
-    consoleinit();
-    const float conscale = static_cast<float>(GraphicsWidth()) / 640;
-    s.gamefont = loadbmpfont("txtGame", 0, conscale);
-    s.gamefont2 = loadbmpfont("txtGame2", 0, conscale);
-    loadballtextures();
-    loadsounds();
-    setsoundvol();
-    loadcommonmeshes();
-    s.flare1 = LoadAnimTexture("flare1.bmp", flareFlags, 64, 64, 0, 1);
-    s.flare2 = LoadAnimTexture("flare2.bmp", flareFlags, 64, 64, 0, 1);
-    setup_mesh_explode();
-    s.maxplayers = kMaxPlayers;
-    s.curplayer = 1;
-    s.playerRecords.clear();
-    for (int i = 1; i <= kMaxPlayers; ++i) {
-        s.playerRecords.push_back(std::make_unique<tplayerball>());
-        s.players[static_cast<std::size_t>(i)] = s.playerRecords.back().get();
-        setupplayer(*s.players[static_cast<std::size_t>(i)], i);
-    }
-    for (int i = 1; i <= kMaxPlayers; ++i) {
-        s.playerRecords.push_back(std::make_unique<tplayerball>());
-        s.netplayers[static_cast<std::size_t>(i)] = s.playerRecords.back().get();
-    }
-    Collisions(kTypePlayer, kTypeScene, 2, 1);
-    // Every match makes its own target marbles; the title shows none, so only
-    // their records (and the random numbers they draw) are made here.
-    setupotherballs(false);
-    CameraClsMode(s.camera, 0, 1);
-    SetBuffer(BackBuffer());
-    reportgraphics(GraphicsWidth(), GraphicsHeight());
-}
-
-// The game's own records of what a display change destroys: freed while the
-// handles are good, or forgotten.
-void freeDisplayObjects() {
-    Game& s = g();
-    releasesounds();
-    eps_killallemitter();
-    releaseexplosions();
-    for (auto& c : s.circles)
-        for (int e : {c->mesh, c->meshmid, c->meshlow, c->shadow})
-            if (e) FreeEntity(e);
-    s.circles.clear();
-    deleteareas();
-    if (s.tpivot) FreeEntity(s.tpivot);
-    s.tpivot = 0;
-    s.tpivot_created = 0;
-    if (s.wtext) FreeTexture(s.wtext);
-    s.wtext = 0;
-    s.haswater = 0;
-    for (int* font : {&s.msgfont, &s.gamefont, &s.gamefont2}) {
-        if (*font) freebmpfont(*font);
-        *font = 0;
-    }
-    for (std::size_t i = 1; i < s.balltexs.size(); ++i)
-        if (s.balltexs[i] > 0) FreeTexture(s.balltexs[i]);
-    s.balltexs.clear();
-}
-
 void startup() {
     Game& s = g();
+    setguiframecare(pausemusic);
     logoTextureData().restore();
     loadGameLibraries();
     s.appdir = CurrentDir();
     s.inipath = userFolders.settings.empty() ? s.appdir : userFolders.settings;
     s.shotsdir = userFolders.shots.empty() ? s.appdir + "shots\\" : userFolders.shots;
-    readSettings();
+    readsettings();
     initcrc();
     checklogo();
-    openGraphics(2);
+    opengraphics(2);
     if (options.scene > s.config.scenecount)
         RuntimeError("There is no scene " + std::to_string(options.scene) + ": the game has " + std::to_string(s.config.scenecount));
     if (options.scene >= 1) s.curstage = options.scene;
     setAnimationFrame(worldFrame);
     setFadeGameStep(fadeStep);
     setConsoleSendHook(sendchat);
-}
-
-// The video options changed: the whole graphics start again in the new mode,
-// and so does the title.
-void restartvideo() {
-    Game& s = g();
-    saveconfig();
-    fadeout(s.camera, 2.0f, 0, 0, 0, 10.0f, 0);
-    freeDisplayObjects();
-    FreeTimer(s.frametimer);
-    cleanup();
-    readSettings();
-    openGraphics(514);
-    s.gameover = 1;
-    s.resetgame = 0;
 }
 
 // The autopilot's choices go where the screens would have put them.
@@ -791,108 +649,11 @@ void programEnd() {
     fadeout(s.camera, 2.0f, 0, 0, 0, 10.0f, 0);
     FlushKeys();
     FlushMouse();
-    freeDisplayObjects();
+    freedisplayobjects();
     cleanup();
 }
 
 }  // namespace
-
-void initvideo(int width, int height, int depth, int windowed, const std::string& title) {
-    Game& s = g();
-    AppTitle(title, "");
-    s.hwnd = textToInt(SystemProperty("AppHWND"));
-    HidePointer();
-    s.fullscreen = windowed;
-    if (Windowed3D() && windowed == 1) {
-        // A window never larger than the desktop; the clamped size is kept.
-        const int desktopW = desktopWidth(), desktopH = desktopHeight();
-        if (desktopW > 0 && width > desktopW) width = desktopW;
-        if (desktopH > 0 && height > desktopH) height = desktopH;
-        s.config.width = width;
-        s.config.height = height;
-        saveconfig();
-        Graphics3D(width, height, depth, 2);
-    } else {
-        showWindow(static_cast<std::uintptr_t>(s.hwnd), 10);
-        Graphics3D(width, height, depth, 1);
-    }
-    s.hwnd = textToInt(SystemProperty("AppHWND"));
-    const auto window = static_cast<std::uintptr_t>(s.hwnd);
-    setWindowIcon(window, "mirk.ico");
-    showWindow(window, 1);
-    focusWindow(window);
-    SetBuffer(BackBuffer());
-    ClsColor(0, 0, 0);
-    Cls();
-    Flip();
-    seedRandom();
-    if (s.config.anisotropic) enableanistropic(-1.0f);
-    s.camera = CreateCamera();
-    CameraRange(s.camera, 0.1f, 5000);
-    CameraClsMode(s.camera, 1, 1);
-}
-
-void pausemusic() {
-    Game& s = g();
-    if (s.config.windowed == 0) {
-        // Keys that would switch away from a full-screen game are let go of.
-        bool released = false;
-        auto release = [&](bool held, std::uint32_t virtualKey) {
-            if (!held) return;
-            releaseKey(virtualKey);
-            released = true;
-        };
-        release(KeyDown(56) || KeyDown(184), 18);
-        for (int key : {219, 220, 91, 92}) release(KeyDown(key), static_cast<std::uint32_t>(key));
-        release(KeyDown(29) || KeyDown(157), 17);
-        if (released) FlushKeys();
-    }
-    const bool foreground = activeWindow() == static_cast<std::uintptr_t>(s.hwnd);
-    if (!foreground && s.soundoff == 0 && !options.demo) {
-        if (s.chan) PauseChannel(s.chan);
-        s.soundoff = 1;
-    } else if (foreground && s.soundoff == 1) {
-        if (s.chan) ResumeChannel(s.chan);
-        s.soundoff = 0;
-    }
-}
-
-int gamepaused() {
-    Game& s = g();
-    while (JoyDown(2)) UpdateWorld(0);
-    if (s.gametype == LocalGame && s.nomoreballs == 0) {
-        pausemusic();
-        while (KeyDown(1) || MouseDown(1) || MouseDown(2) || MouseDown(3)) UpdateWorld(0);
-        FlushKeys();
-        int choice = 0;
-        const int line = 2 * 16 * GraphicsWidth() / 640;
-        ScreenName on("pause");
-        while (choice == 0) {
-            reportscreen();
-            // The effects stand still, and do not take the pause for their time when it ends.
-            time_machine();
-            RenderWorld();
-            auto text = [&](int n, float at) {
-                centertext(static_cast<int>(at * static_cast<float>(line)), pmsgtext(n));
-            };
-            text(104, 2);
-            text(105, 12);
-            text(106, 13.25f);
-            VWait();
-            Flip(0);
-            screenshotkey();
-            if (KeyHit(1)) choice = 1;
-            else if (JoyDown(2) || MouseDown(1) || MouseDown(2) || MouseDown(3)) choice = 2;
-        }
-        while (KeyDown(1) || MouseDown(1) || MouseDown(2) || MouseDown(3) || JoyDown(1) || JoyDown(2)) UpdateWorld(0);
-        return choice;
-    }
-    if (KeyDown(1) || MouseDown(2)) {
-        while (KeyDown(1) || MouseDown(2)) UpdateWorld(0);
-        return 1;
-    }
-    return 0;
-}
 
 void controlmess() {
     Game& s = g();
@@ -942,6 +703,8 @@ void setGameFolders(const GameFolders& folders) { userFolders = folders; }
 void noteProgramStart() { frameProfile().programStarted(); }
 
 void setMatchOptions(const MatchOptions& given) { options = given; }
+const MatchOptions& matchoptions() { return options; }
+void seedrandom() { SeedRnd(options.seed >= 0 ? options.seed : MilliSecs()); }
 
 void gamemain() {
     setframeoptions(options);
@@ -975,7 +738,7 @@ void gamemain() {
             frame();
             if (!unattended() && s.gameended && MouseDown(1)) nextScene();
         }
-        if (unattended()) reportDemo();
+        if (unattended()) reportdemo(options.seed);
         matchEnd();
         if (unattended()) break;
     }

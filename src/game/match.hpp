@@ -10,6 +10,7 @@ namespace kamiro {
 
 // The options the program was started with; the game's main reads them.
 void setMatchOptions(const MatchOptions& options);
+const MatchOptions& matchoptions();
 
 // Where the player's files go when not in the data folder (an installed
 // game): each ends with a separator; empty keeps them in the data folder.
@@ -26,9 +27,8 @@ void gamemain();
 // What the process returns: 1 when the autopilot could not get into a match.
 int gameexitcode();
 
-void initvideo(int width, int height, int depth, int windowed, const std::string& title);
-void pausemusic();
-int gamepaused();
+// The random numbers seeded: by --seed, else by the clock.
+void seedrandom();
 void controlmess();
 void turnplayer(int playerIndex);
 void cleanup();

@@ -467,6 +467,12 @@ void showtargets() {
         }
 }
 
+void freeotherballentities() {
+    for (auto& c : game().circles)
+        for (int e : {c->mesh, c->meshmid, c->meshlow, c->shadow})
+            if (e) FreeEntity(e);
+}
+
 void setupotherballs(bool entities) {
     Game& g = game();
     // The ring variant always has 12; the player's own number stays in the settings.

@@ -35,6 +35,8 @@ void releasecircles();
 // The target marbles' records, with their meshes and textures unless
 // `entities` is false: the same random numbers are drawn either way.
 void setupotherballs(bool entities = true);
+// The target marbles' meshes (every level of detail) and shadows freed; the records stay.
+void freeotherballentities();
 void randomizeballs();
 // A target marble's meshes and shadow at its position, hidden, with a given
 // texture (the records a host sends); and their release.

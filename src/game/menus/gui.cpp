@@ -6,12 +6,13 @@
 #include "display/screenshot.hpp"
 #include "gui_errors.hpp"
 #include "game.hpp"
-#include "match.hpp"
 #include "trelm/commands.hpp"
 
 namespace kamiro {
 
 namespace {
+
+GuiFrameCare frameCare = nullptr;
 
 constexpr float kDepthStep = 0.0001f;
 constexpr int kFirstItemOrder = 100000;
@@ -137,10 +138,12 @@ int menufonttexture() {
     return gui().menufont;
 }
 
+void setguiframecare(GuiFrameCare care) { frameCare = care; }
+
 void updategui() {
     Gui& s = gui();
     Game& g = game();
-    pausemusic();
+    if (frameCare) frameCare();
     s.camx = trelm::EntityX(g.camera, 1);
     s.camy = trelm::EntityY(g.camera, 1);
     s.camz = trelm::EntityZ(g.camera, 1);

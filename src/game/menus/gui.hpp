@@ -138,6 +138,10 @@ int menufonttexture();
 // Once per menu frame: places the items, updates the pointer and the texts'
 // hover state; F12 takes a screenshot.
 void updategui();
+// What updategui does first on every frame for the game around the menus
+// (the music paused while the window is in the background); set at start-up.
+using GuiFrameCare = void (*)();
+void setguiframecare(GuiFrameCare care);
 // The pointer's position and the texts' hover state as the pointer is now. A
 // click is read after the frame that may have taken the pointer's move along
 // with the button: it acts on what is under the pointer then.
