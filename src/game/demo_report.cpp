@@ -31,7 +31,7 @@ std::string jsonText(const std::string& text) {
 
 }  // namespace
 
-void reportdemo(int seed) {
+void reportDemo(int seed) {
     const Game& s = game();
     std::ostringstream json;
     json << "{\"seed\": " << seed << ", \"variant\": " << s.gamemode << ", \"scene\": " << s.curstage

@@ -4,6 +4,6 @@
 
 namespace kamiro {
 
-void reportdemo(int seed);
+void reportDemo(int seed);
 
 }  // namespace kamiro

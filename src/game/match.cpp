@@ -364,7 +364,7 @@ void matchSetup() {
     FlushKeys();
     initlevel();
     loadconfig();
-    freeotherballentities();
+    freeOtherBallEntities();
     // The demo has nobody to read the rules to.
     const bool local = s.gametype == LocalGame;
     if (!options.demo && local && s.config.tutorial == 1) tutorial();
@@ -611,16 +611,16 @@ void matchEnd() {
 
 void startup() {
     Game& s = g();
-    setguiframecare(pausemusic);
+    setGuiFrameCare(pausemusic);
     logoTextureData().restore();
     loadGameLibraries();
     s.appdir = CurrentDir();
     s.inipath = userFolders.settings.empty() ? s.appdir : userFolders.settings;
     s.shotsdir = userFolders.shots.empty() ? s.appdir + "shots\\" : userFolders.shots;
-    readsettings();
+    readSettings();
     initcrc();
     checklogo();
-    opengraphics(2);
+    openGraphics(2);
     if (options.scene > s.config.scenecount)
         RuntimeError("There is no scene " + std::to_string(options.scene) + ": the game has " + std::to_string(s.config.scenecount));
     if (options.scene >= 1) s.curstage = options.scene;
@@ -649,7 +649,7 @@ void programEnd() {
     fadeout(s.camera, 2.0f, 0, 0, 0, 10.0f, 0);
     FlushKeys();
     FlushMouse();
-    freedisplayobjects();
+    freeDisplayObjects();
     cleanup();
 }
 
@@ -703,8 +703,8 @@ void setGameFolders(const GameFolders& folders) { userFolders = folders; }
 void noteProgramStart() { frameProfile().programStarted(); }
 
 void setMatchOptions(const MatchOptions& given) { options = given; }
-const MatchOptions& matchoptions() { return options; }
-void seedrandom() { SeedRnd(options.seed >= 0 ? options.seed : MilliSecs()); }
+const MatchOptions& matchOptions() { return options; }
+void seedRandom() { SeedRnd(options.seed >= 0 ? options.seed : MilliSecs()); }
 
 void gamemain() {
     setframeoptions(options);
@@ -738,7 +738,7 @@ void gamemain() {
             frame();
             if (!unattended() && s.gameended && MouseDown(1)) nextScene();
         }
-        if (unattended()) reportdemo(options.seed);
+        if (unattended()) reportDemo(options.seed);
         matchEnd();
         if (unattended()) break;
     }

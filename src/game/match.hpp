@@ -1,5 +1,5 @@
 // The game's start-up, a match from its set-up to its result table and on
-// to the next scene, the frame loop, the pause, and the program's end.
+// to the next scene, the frame loop, and the program's end.
 #pragma once
 
 #include <string>
@@ -10,7 +10,7 @@ namespace kamiro {
 
 // The options the program was started with; the game's main reads them.
 void setMatchOptions(const MatchOptions& options);
-const MatchOptions& matchoptions();
+const MatchOptions& matchOptions();
 
 // Where the player's files go when not in the data folder (an installed
 // game): each ends with a separator; empty keeps them in the data folder.
@@ -28,7 +28,7 @@ void gamemain();
 int gameexitcode();
 
 // The random numbers seeded: by --seed, else by the clock.
-void seedrandom();
+void seedRandom();
 void controlmess();
 void turnplayer(int playerIndex);
 void cleanup();

@@ -31,7 +31,7 @@ void pausemusic() {
         if (released) FlushKeys();
     }
     const bool foreground = activeWindow() == static_cast<std::uintptr_t>(s.hwnd);
-    if (!foreground && s.soundoff == 0 && !matchoptions().demo) {
+    if (!foreground && s.soundoff == 0 && !matchOptions().demo) {
         if (s.chan) PauseChannel(s.chan);
         s.soundoff = 1;
     } else if (foreground && s.soundoff == 1) {

@@ -467,7 +467,7 @@ void showtargets() {
         }
 }
 
-void freeotherballentities() {
+void freeOtherBallEntities() {
     for (auto& c : game().circles)
         for (int e : {c->mesh, c->meshmid, c->meshlow, c->shadow})
             if (e) FreeEntity(e);

@@ -36,7 +36,7 @@ void releasecircles();
 // `entities` is false: the same random numbers are drawn either way.
 void setupotherballs(bool entities = true);
 // The target marbles' meshes (every level of detail) and shadows freed; the records stay.
-void freeotherballentities();
+void freeOtherBallEntities();
 void randomizeballs();
 // A target marble's meshes and shadow at its position, hidden, with a given
 // texture (the records a host sends); and their release.

@@ -23,7 +23,7 @@ namespace kamiro {
 using namespace trelm;
 
 // Settings, scenes, texts and the screenshot number, from the files.
-void readsettings() {
+void readSettings() {
     loadconfig();
     loadscenes();
     getlanguage();
@@ -32,14 +32,14 @@ void readsettings() {
 
 // Everything that lives on the display, made at start-up and again after the
 // video options changed (a new display frees all of it).
-void opengraphics(int flareFlags) {
+void openGraphics(int flareFlags) {
     Game& s = game();
     const std::string title = (pmsgtext(112).empty() ? std::string("Kamiro Vesta") : pmsgtext(112)) + " - NOVU Games";
     initvideo(s.config.width, s.config.height, s.config.depth, s.config.windowed, title);
     s.frametimer = CreateTimer(45);
     setconfig();
     ScaleEntity(s.camera, 2, 2, 2);
-    seedrandom();
+    seedRandom();
     consoleinit();
     const float conscale = static_cast<float>(GraphicsWidth()) / 640;
     s.gamefont = loadbmpfont("txtGame", 0, conscale);
@@ -74,12 +74,12 @@ void opengraphics(int flareFlags) {
 
 // The game's own records of what a display change destroys: freed while the
 // handles are good, or forgotten.
-void freedisplayobjects() {
+void freeDisplayObjects() {
     Game& s = game();
     releasesounds();
     eps_killallemitter();
     releaseexplosions();
-    freeotherballentities();
+    freeOtherBallEntities();
     s.circles.clear();
     deleteareas();
     if (s.tpivot) FreeEntity(s.tpivot);
@@ -103,11 +103,11 @@ void restartvideo() {
     Game& s = game();
     saveconfig();
     fadeout(s.camera, 2.0f, 0, 0, 0, 10.0f, 0);
-    freedisplayobjects();
+    freeDisplayObjects();
     FreeTimer(s.frametimer);
     cleanup();
-    readsettings();
-    opengraphics(514);
+    readSettings();
+    openGraphics(514);
     s.gameover = 1;
     s.resetgame = 0;
 }
@@ -140,7 +140,7 @@ void initvideo(int width, int height, int depth, int windowed, const std::string
     ClsColor(0, 0, 0);
     Cls();
     Flip();
-    seedrandom();
+    seedRandom();
     if (s.config.anisotropic) enableanistropic(-1.0f);
     s.camera = CreateCamera();
     CameraRange(s.camera, 0.1f, 5000);

@@ -8,11 +8,11 @@
 namespace kamiro {
 
 // Settings, scenes, texts and the screenshot number, from the files.
-void readsettings();
+void readSettings();
 // Everything that lives on the display (flares loaded with `flareFlags`).
-void opengraphics(int flareFlags);
+void openGraphics(int flareFlags);
 // The game's own records of what a display change destroys.
-void freedisplayobjects();
+void freeDisplayObjects();
 // The video options changed: graphics and title start again in the new mode.
 void restartvideo();
 void initvideo(int width, int height, int depth, int windowed, const std::string& title);

@@ -138,7 +138,7 @@ int menufonttexture() {
     return gui().menufont;
 }
 
-void setguiframecare(GuiFrameCare care) { frameCare = care; }
+void setGuiFrameCare(GuiFrameCare care) { frameCare = care; }
 
 void updategui() {
     Gui& s = gui();

@@ -141,7 +141,7 @@ void updategui();
 // What updategui does first on every frame for the game around the menus
 // (the music paused while the window is in the background); set at start-up.
 using GuiFrameCare = void (*)();
-void setguiframecare(GuiFrameCare care);
+void setGuiFrameCare(GuiFrameCare care);
 // The pointer's position and the texts' hover state as the pointer is now. A
 // click is read after the frame that may have taken the pointer's move along
 // with the button: it acts on what is under the pointer then.
